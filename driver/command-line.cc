@@ -1,0 +1,334 @@
+#include "driver/command-line.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "configuration.h"
+#include "diagnostics/diagnostic.h"
+#include "driver/compare-debug.h"
+#include "driver/driver.h"
+#include "host/host-conventions.h"
+#include "host/xmalloc.h"
+
+command_line_state command_line;
+
+void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
+                 bool in_option_table) {
+  switch_record &s = command_line.switches.emplace_back();
+  s.name = spelling + 1;
+  s.arguments.assign(args, args + n_args);
+  s.accepted = accepted;
+  s.in_option_table = in_option_table;
+}
+
+void add_infile(const std::string &name, const char *language) {
+  infile &f = command_line.infiles.emplace_back();
+  f.file_name = name;
+  if (language)
+    f.language_name = language;
+}
+
+namespace {
+
+void add_preprocessor_option(std::string_view text) {
+  command_line.preprocessor_options.emplace_back(text);
+}
+void add_assembler_option(std::string_view text) {
+  command_line.assembler_options.emplace_back(text);
+}
+void add_linker_option(std::string_view text) { command_line.linker_options.emplace_back(text); }
+
+// Calls `add` for every piece of `text` between commas, empty ones included.
+template <typename F>
+void for_each_comma_piece(const char *text, F add) {
+  std::string_view rest = text;
+  for (;;) {
+    size_t comma = rest.find(',');
+    add(rest.substr(0, comma));
+    if (comma == std::string_view::npos)
+      return;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+// A switch saved the default way: its canonical elements, the first as the
+// spelling and the others as its arguments.
+void save_canonical_switch(const cl_decoded_option &decoded, bool accepted, bool in_table) {
+  save_switch(decoded.canonical_form[0], decoded.canonical_form_count - 1,
+              &decoded.canonical_form[1], accepted, in_table);
+}
+
+[[noreturn]] void dump_and_exit(const char *text) {
+  std::printf("%s\n", text);
+  std::fflush(stdout);
+  host::xexit(0);
+}
+
+// The driver's action for one of its own options; returns whether the option
+// is then saved as a switch the default way, and with what acceptance.
+enum class then_save { no, not_accepted, accepted };
+
+then_save act_on_driver_option(const cl_decoded_option &decoded) {
+  const char *arg = decoded.argument;
+  switch (decoded.option_index) {
+    case OPT__hash_hash_hash:
+      ++command_line.verbose_only_flag;
+      global_options.opt_v = 1;
+      return then_save::no;
+    case OPT__help:
+      command_line.print_help_list = true;
+      add_assembler_option("--help");
+      add_linker_option("--help");
+      return then_save::not_accepted;
+    case OPT__help_eq:
+      command_line.print_subprocess_help = 2;
+      return then_save::not_accepted;
+    case OPT__target_help:
+      command_line.print_subprocess_help = 1;
+      add_assembler_option("--target-help");
+      add_linker_option("--target-help");
+      return then_save::not_accepted;
+    case OPT__version:
+      command_line.print_version = true;
+      add_assembler_option("--version");
+      add_linker_option("--version");
+      return then_save::not_accepted;
+    case OPT__sysroot_eq:
+      command_line.target_system_root = arg;
+      command_line.target_system_root_changed = true;
+      return then_save::no;
+    case OPT_B:
+      return then_save::accepted;
+    case OPT_F:
+    case OPT_L: {
+      std::string joined = std::string(decoded.option_index == OPT_F ? "-F" : "-L") + arg;
+      save_switch(joined.c_str(), 0, nullptr, false, true);
+      return then_save::no;
+    }
+    case OPT_Wa_comma:
+      for_each_comma_piece(arg, add_assembler_option);
+      return then_save::no;
+    case OPT_Wp_comma:
+      for_each_comma_piece(arg, add_preprocessor_option);
+      return then_save::no;
+    case OPT_Wl_comma:
+      for_each_comma_piece(arg, [](std::string_view piece) { add_infile(std::string(piece), "*"); });
+      return then_save::no;
+    case OPT_Xassembler:
+      add_assembler_option(arg);
+      return then_save::no;
+    case OPT_Xpreprocessor:
+      add_preprocessor_option(arg);
+      return then_save::no;
+    case OPT_Xlinker:
+      add_infile(arg, "*");
+      return then_save::no;
+    case OPT_l:
+      add_infile(std::string("-l") + arg, "*");
+      return then_save::no;
+    case OPT_o:
+      command_line.have_o = true;
+      command_line.save_temps_prefix = arg;
+      save_switch("-o", 1, &arg, false, true);
+      return then_save::no;
+    case OPT_x:
+      if (std::strcmp(arg, "none") == 0) {
+        command_line.spec_lang.reset();
+      } else {
+        command_line.spec_lang = arg;
+        command_line.last_language_n_infiles = int(command_line.infiles.size());
+      }
+      return then_save::no;
+    case OPT_save_temps:
+      command_line.save_temps_flag = 1;
+      return then_save::accepted;
+    case OPT_save_temps_eq:
+      if (std::strcmp(arg, "cwd") == 0)
+        command_line.save_temps_flag = 1;
+      else if (std::strcmp(arg, "obj") == 0 || std::strcmp(arg, "object") == 0)
+        command_line.save_temps_flag = 2;
+      else
+        fatal_error("%qs is an unknown -save-temps option", decoded.typed_text);
+      return then_save::not_accepted;
+    case OPT_specs_eq:
+      command_line.user_specs.emplace_back(arg);
+      return then_save::accepted;
+    case OPT_pipe:
+    case OPT_static_libkiln:
+    case OPT_shared_libkiln:
+    case OPT_static_libqfortran:
+    case OPT_static_libstdc_plus_plus:
+      return then_save::accepted;
+    case OPT_time_eq:
+      command_line.report_times_to_file.reset(std::fopen(arg, "a"));
+      return then_save::no;
+    case OPT_fcompare_debug:
+    case OPT_fcompare_debug_eq:
+    case OPT_fcompare_debug_second:
+      record_compare_debug_option(decoded);
+      return then_save::no;
+    case OPT_print_libkiln_file_name:
+      global_options.opt_print_file_name = "libkiln.a";
+      return then_save::no;
+    case OPT_dumpmachine:
+      dump_and_exit(KILN_TARGET_MACHINE);
+    case OPT_dumpversion:
+      dump_and_exit(KILN_VERSION);
+    // Options whose member the option machinery has already set, and the
+    // relocation choice that process_command looks for before any option
+    // is handled.
+    case OPT_pass_exit_codes:
+    case OPT_print_file_name_eq:
+    case OPT_print_prog_name_eq:
+    case OPT_print_multi_lib:
+    case OPT_print_multi_directory:
+    case OPT_print_multi_os_directory:
+    case OPT_print_multiarch:
+    case OPT_print_search_dirs:
+    case OPT_print_sysroot:
+    case OPT_print_sysroot_headers_suffix:
+    case OPT_time:
+    case OPT_wrapper:
+    case OPT__no_sysroot_suffix:
+    case OPT_no_canonical_prefixes:
+      return then_save::no;
+    default:
+      return then_save::not_accepted;
+  }
+}
+
+// An input file argument. A text of the form FILE@OFFSET names a member at
+// an offset inside an archive; FILE must exist then, else the whole text.
+const char *file_to_check(const char *text) {
+  const char *at = std::strrchr(text, '@');
+  if (!at || at == text)
+    return text;
+  const char *digits = at + 1;
+  bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+  if (hex)
+    digits += 2;
+  size_t n = std::strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789");
+  if (n == 0 || digits[n] != '\0')
+    return text;
+  const char *archive = opts_obstack.save(std::string_view(text, size_t(at - text)));
+  if (std::strcmp(archive, "-") == 0 || access(archive, F_OK) != 0)
+    return text;
+  return archive;
+}
+
+void record_input_file(const char *text) {
+  const char *checked = file_to_check(text);
+  if (std::strcmp(checked, "-") != 0 && access(checked, F_OK) != 0) {
+    perror_with_name(checked);
+    return;
+  }
+  add_infile(text, command_line.spec_lang ? command_line.spec_lang->c_str() : nullptr);
+}
+
+// -save-temps=obj: the base of the intermediate files is the -o name less
+// its suffix.
+void settle_save_temps_prefix() {
+  if (command_line.save_temps_flag != 2 || !command_line.save_temps_prefix) {
+    command_line.save_temps_prefix.reset();
+    return;
+  }
+  std::string &prefix = *command_line.save_temps_prefix;
+  size_t base = prefix.find_last_of(host::dir_separator);
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = prefix.rfind('.');
+  if (dot != std::string::npos && dot >= base)
+    prefix.resize(dot);
+  command_line.save_temps_length = prefix.size();
+}
+
+bool is_compile_only(unsigned index) {
+  return index == OPT_c || index == OPT_S || index == OPT_E;
+}
+
+}  // namespace
+
+bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
+                          const cl_decoded_option *decoded, unsigned lang_mask, int kind,
+                          unsigned location, const cl_option_handlers *handlers,
+                          diagnostic_context *dc) {
+  kiln_assert(opts == &global_options);
+  kiln_assert(opts_set == &global_options_set);
+  kiln_assert(kind == DIAG_UNSPECIFIED);
+  kiln_assert(location == 0);
+  kiln_assert(dc == global_dc);
+  then_save save = act_on_driver_option(*decoded);
+  if (save != then_save::no)
+    save_canonical_switch(*decoded, save == then_save::accepted, true);
+  return true;
+}
+
+bool driver_unknown_option_callback(const cl_decoded_option *decoded) {
+  // An unknown -Wno- option may still mean something to the compiler
+  // proper, so a spec that passes -W options on accepts it.
+  bool maybe_warning = std::strncmp(decoded->argument, "-Wno-", 5) == 0 &&
+                       !(decoded->error_bits & BAD_NEGATIVE_FORM);
+  save_canonical_switch(*decoded, false, maybe_warning);
+  return false;
+}
+
+void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask) {
+  if (cl_options[decoded->option_index].driver_rejects)
+    error("unrecognized command line option %qs", decoded->typed_text);
+  else
+    save_canonical_switch(*decoded, false, true);
+}
+
+void set_option_handlers(cl_option_handlers *handlers) {
+  handlers->on_unknown = driver_unknown_option_callback;
+  handlers->on_wrong_language = driver_wrong_lang_callback;
+  handlers->handler_count = 3;
+  handlers->handler_entries[0] = {driver_handle_option, CLASS_DRIVER};
+  handlers->handler_entries[1] = {common_handle_option, CLASS_COMMON};
+  handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
+}
+
+void process_command(const std::vector<cl_decoded_option> &decoded_options) {
+  command_line.switches.clear();
+  command_line.infiles.clear();
+  command_line.added_libraries = 0;
+  std::string_view version = KILN_VERSION;
+  command_line.compiler_version = std::string(version.substr(0, version.find(' ')));
+
+  command_line.last_language_n_infiles = -1;
+  cl_option_handlers handlers;
+  set_option_handlers(&handlers);
+
+  for (size_t i = 1; i < decoded_options.size(); ++i)
+    if (is_compile_only(decoded_options[i].option_index))
+      command_line.have_c = true;
+
+  for (size_t i = 1; i < decoded_options.size(); ++i) {
+    const cl_decoded_option &decoded = decoded_options[i];
+    if (decoded.option_index == OPTION_INPUT_FILE)
+      record_input_file(decoded.argument);
+    else
+      read_cmdline_option(&global_options, &global_options_set, &decoded, 0, CLASS_DRIVER,
+                          &handlers, global_dc);
+  }
+
+  settle_save_temps_prefix();
+  if (command_line.save_temps_flag && global_options.opt_pipe) {
+    warning(0, "-pipe ignored because -save-temps specified");
+    global_options.opt_pipe = 0;
+  }
+  compare_debug_from_environment();
+
+  if (command_line.spec_lang &&
+      int(command_line.infiles.size()) == command_line.last_language_n_infiles)
+    warning(0, "%<-x %s%> after last input file has no effect", command_line.spec_lang->c_str());
+  save_compare_debug_switch();
+
+  if (command_line.print_subprocess_help || command_line.print_help_list ||
+      command_line.print_version) {
+    command_line.infiles.clear();
+    add_infile("help-dummy", "c");
+  }
+}

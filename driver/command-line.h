@@ -1,0 +1,91 @@
+// The recorded command line: the ordered switches that specs test and pass on
+// (`switches`), the ordered input files (`infiles`), the option lists for the
+// preprocessor, assembler and linker, and the driver's own settings, all made
+// by `process_command` from the decoded options. The driver's own options act
+// here, through `driver_handle_option`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "options/opts.h"
+
+// Bits of `switch_record::live_state`, set by the spec language.
+constexpr uint32_t SWITCH_STATE_LIVE = 0x01;
+constexpr uint32_t SWITCH_STATE_FALSE = 0x02;
+constexpr uint32_t SWITCH_STATE_IGNORED = 0x04;
+constexpr uint32_t SWITCH_STATE_IGNORED_FOR_GOOD = 0x08;
+constexpr uint32_t SWITCH_STATE_KEEP_FOR_DRIVER = 0x10;
+
+struct switch_record {
+  std::string name;                    // the spelling without its leading '-'
+  std::vector<std::string> arguments;  // separate arguments, if any
+  uint32_t live_state = 0;
+  bool in_option_table = false;  // a built-in spec may accept it
+  bool accepted = false;         // some spec or the driver wants it
+  bool marked = false;           // scratch mark of the spec language
+};
+
+struct compiler_entry;
+
+struct infile {
+  std::string file_name;
+  // The language in force from -x, "*" for linker input, "c" for the help
+  // dummy; none when the suffix decides.
+  std::optional<std::string> language_name;
+  const compiler_entry *chosen_compiler = nullptr;
+  bool is_compiled = false;
+  bool is_preprocessed = false;
+};
+
+struct file_closer {
+  void operator()(FILE *stream) const { std::fclose(stream); }
+};
+
+struct command_line_state {
+  std::vector<switch_record> switches;
+  std::vector<infile> infiles;
+  std::vector<std::string> preprocessor_options, assembler_options, linker_options;
+  std::vector<std::string> user_specs;  // -specs= files, in command-line order
+
+  bool have_c = false;  // -c, -S or -E anywhere on the command line
+  bool have_o = false;
+  int save_temps_flag = 0;  // 0 none, 1 current directory, 2 object directory
+  std::optional<std::string> save_temps_prefix;
+  size_t save_temps_length = 0;
+  bool print_help_list = false;
+  bool print_version = false;
+  int print_subprocess_help = 0;  // 1 --target-help, 2 --help=
+  int verbose_only_flag = 0;      // number of -### options
+  std::optional<std::string> spec_lang;
+  int last_language_n_infiles = -1;
+  std::unique_ptr<FILE, file_closer> report_times_to_file;
+  std::optional<std::string> target_system_root;
+  bool target_system_root_changed = false;
+  std::string compiler_version;  // the version up to its first blank
+  int added_libraries = 0;       // libraries the language driver added
+};
+extern command_line_state command_line;
+
+// Records the decoded options (element 0 is the program name).
+void process_command(const std::vector<cl_decoded_option> &decoded_options);
+
+// The handler of CLASS_DRIVER options; always true.
+bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
+                          const cl_decoded_option *decoded, unsigned lang_mask, int kind,
+                          unsigned location, const cl_option_handlers *handlers,
+                          diagnostic_context *dc);
+
+// Appends a switch named `spelling` without its first character.
+void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
+                 bool in_option_table);
+
+void add_infile(const std::string &name, const char *language);
+
+bool driver_unknown_option_callback(const cl_decoded_option *decoded);
+void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);
+void set_option_handlers(cl_option_handlers *handlers);

@@ -1,0 +1,4 @@
+// Kiln, the compiler driver for powerpc-eabi.
+#include "driver/driver.h"
+
+int main(int argc, char **argv) { return driver_main(argc, argv); }

@@ -1,0 +1,22 @@
+// The two registries of files the driver must delete: files that disappear
+// when the driver ends, whatever happens (temporaries), and files that
+// disappear only when the compilation step that produced them fails (its
+// outputs), so that no half-written output survives a failed step.
+#pragma once
+
+// Registers `name` for deletion at the end (`always`) and/or when the
+// current step fails (`on_failure`); a name is listed at most once in each.
+void record_temp_file(const char *name, bool always, bool on_failure);
+
+// Removes `name` when it is a regular file; under -v a failed removal is
+// reported as an error.
+void delete_if_ordinary(const char *name);
+
+// Deletes every file of the always-delete list, newest first, and empties it.
+void delete_temp_files();
+
+// Deletes every file of the failure list, newest first; the list stays.
+void delete_failure_queue();
+
+// Empties the failure list without deleting anything.
+void clear_failure_queue();

@@ -1,0 +1,41 @@
+#include "host/xmalloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace host {
+
+namespace {
+const char *program_name = "";
+}
+
+void xmalloc_set_program_name(const char *name) { program_name = name; }
+
+void xmalloc_failed(std::size_t size) {
+  std::fprintf(stderr, "\n%s%sout of memory allocating %lu bytes\n", program_name,
+               *program_name ? ": " : "", static_cast<unsigned long>(size));
+  xexit(1);
+}
+
+void xexit(int status) { std::exit(status); }
+
+}  // namespace host
+
+// Every C++ allocation of the program goes through these, so that running out
+// of memory ends with the driver's own report instead of an uncaught
+// std::bad_alloc. A size of 0 is allocated as 1, so each block is distinct.
+namespace {
+void *allocate_or_fail(std::size_t size) {
+  if (void *block = std::malloc(size ? size : 1))
+    return block;
+  host::xmalloc_failed(size);
+}
+}  // namespace
+
+void *operator new(std::size_t size) { return allocate_or_fail(size); }
+void *operator new[](std::size_t size) { return allocate_or_fail(size); }
+void operator delete(void *block) noexcept { std::free(block); }
+void operator delete[](void *block) noexcept { std::free(block); }
+void operator delete(void *block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void *block, std::size_t) noexcept { std::free(block); }
