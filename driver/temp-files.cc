@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/driver.h"
 #include "host/filename.h"
 #include "options/opts.h"
@@ -53,7 +54,11 @@ void record_temp_file(const char *name, bool always, bool on_failure) {
 
 void delete_if_ordinary(const char *name) {
   struct stat st;
-  if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && unlink(name) < 0 && global_options.opt_v)
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode) || unlink(name) == 0)
+    return;
+  // The clean-up at exit may run while a fatal error is being reported;
+  // reporting again then would re-enter the diagnostics, so it stays silent.
+  if (global_options.opt_v && global_dc->reentry_depth == 0)
     perror_with_name(name);
 }
 

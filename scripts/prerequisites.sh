@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes sure the tools that build and test Kiln are on this machine: clang,
+# CMake, Ninja, GoogleTest and Python 3. As root it installs what is missing
+# with apt-get; otherwise it names the packages to install and stops.
+set -euo pipefail
+
+missing=()
+command -v clang >/dev/null 2>&1 || missing+=(clang)
+command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
+[ -x /usr/bin/python3 ] || missing+=(python3)
+if [ "${1:-}" = "--tests" ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  # The sanitizer runtime of clang.
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan*-x86_64.a" >/dev/null ||
+    missing+=(libclang-rt-dev)
+fi
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "Installing: $packages"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $packages >/dev/null
+else
+  echo "Kiln needs these packages: $packages" >&2
+  echo "Install them with: sudo apt-get install $packages" >&2
+  exit 1
+fi

@@ -1,0 +1,310 @@
+// Recording the command line: what process_command makes of decoded options
+// (switches, input files, option lists and the driver's settings).
+
+#include "driver/command-line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/compare-debug.h"
+#include "options/opts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct expected_switch {
+  std::string name;
+  std::vector<std::string> arguments;
+  bool accepted;
+  bool in_option_table;
+};
+
+class CommandLineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    dir_ = fs::temp_directory_path() / ("kiln-cl-test-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  // Forgets everything an earlier command line recorded.
+  static void reset() {
+    command_line = command_line_state{};
+    compare_debug_mode = compare_debug_state{};
+    init_options_struct(&global_options, &global_options_set);
+    diagnostic_initialize(global_dc, 0);
+    unsetenv("KILN_COMPARE_DEBUG");
+  }
+
+  static void touch(const std::string &name) { std::ofstream(name) << "x"; }
+
+  // Decodes and records `args` (the program name is added) and returns what
+  // the diagnostics printed (unless `capture` is false, for death tests).
+  std::string record(std::vector<std::string> args, bool capture = true) {
+    args_ = {"kiln"};
+    args_.insert(args_.end(), args.begin(), args.end());
+    std::vector<const char *> argv;
+    for (const std::string &a : args_)
+      argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::vector<cl_decoded_option> decoded =
+        decode_cmdline_options_to_array(unsigned(args_.size()), argv.data(), CLASS_DRIVER);
+    if (!capture) {
+      process_command(decoded);
+      return "";
+    }
+    testing::internal::CaptureStderr();
+    process_command(decoded);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  static void expect_switches(const std::vector<expected_switch> &expected) {
+    ASSERT_EQ(command_line.switches.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const switch_record &s = command_line.switches[i];
+      SCOPED_TRACE("switch " + std::to_string(i) + " " + s.name);
+      EXPECT_EQ(s.name, expected[i].name);
+      EXPECT_EQ(s.arguments, expected[i].arguments);
+      EXPECT_EQ(s.accepted, expected[i].accepted);
+      EXPECT_EQ(s.in_option_table, expected[i].in_option_table);
+      EXPECT_EQ(s.live_state, 0u);
+      EXPECT_FALSE(s.marked);
+    }
+  }
+
+  static std::vector<std::pair<std::string, std::string>> inputs() {
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const infile &f : command_line.infiles)
+      result.emplace_back(f.file_name, f.language_name.value_or("(none)"));
+    return result;
+  }
+
+ private:
+  fs::path dir_, old_cwd_;
+  std::vector<std::string> args_;  // decoded records point into these
+};
+
+TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
+  touch("main.d");
+  EXPECT_EQ(record({"-c", "-O2", "-mrvl", "-fbogus", "-Wno-frob", "-save-temps", "-pipe",
+                    "-B", "dir/", "-MD", "main.d", "-specs=my.specs", "-static-libkiln"}),
+            "kiln: warning: -pipe ignored because -save-temps specified\n");
+  expect_switches({
+      {"c", {}, false, true},
+      {"O2", {}, false, true},
+      {"mrvl", {}, false, true},
+      {"fbogus", {}, false, false},   // unknown: only a user spec may accept it
+      {"Wno-frob", {}, false, true},  // unknown -Wno-: passed on with -W options
+      {"save-temps", {}, true, true},
+      {"pipe", {}, true, true},
+      {"B", {"dir/"}, true, true},
+      {"MD", {}, false, true},  // the driver takes no argument for -MD
+      {"specs=my.specs", {}, true, true},
+      {"static-libkiln", {}, true, true},
+  });
+  EXPECT_TRUE(command_line.have_c);
+  EXPECT_EQ(global_options.opt_pipe, 0);
+  EXPECT_EQ(command_line.user_specs, std::vector<std::string>{"my.specs"});
+  EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"main.d", "(none)"}}));
+}
+
+TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
+  for (std::vector<std::string> spelling :
+       {std::vector<std::string>{"-oout.elf"}, {"-o", "out.elf"}, {"--output=out.elf"},
+        {"--output", "out.elf"}}) {
+    reset();
+    EXPECT_EQ(record(spelling), "");
+    SCOPED_TRACE(spelling[0]);
+    expect_switches({{"o", {"out.elf"}, false, true}});
+    EXPECT_TRUE(command_line.have_o);
+    EXPECT_STREQ(global_options.opt_o, "out.elf");
+  }
+}
+
+TEST_F(CommandLineTest, PassThroughOptionsFillTheirLists) {
+  touch("a.o");
+  EXPECT_EQ(record({"-Wa,-a,,-b", "-Wp,-DX", "-Xassembler", "--gstabs", "-Xpreprocessor", "-P",
+                    "a.o", "-Wl,-Map,out.map", "-lfoo", "-Xlinker", "--gc-sections", "-L",
+                    "libdir", "-Fframes"}),
+            "");
+  EXPECT_EQ(command_line.assembler_options,
+            (std::vector<std::string>{"-a", "", "-b", "--gstabs"}));
+  EXPECT_EQ(command_line.preprocessor_options, (std::vector<std::string>{"-DX", "-P"}));
+  EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"a.o", "(none)"},
+                                                                        {"-Map", "*"},
+                                                                        {"out.map", "*"},
+                                                                        {"-lfoo", "*"},
+                                                                        {"--gc-sections", "*"}}));
+  expect_switches({{"Llibdir", {}, false, true}, {"Fframes", {}, false, true}});
+}
+
+TEST_F(CommandLineTest, LanguageFromDashXAppliesToLaterInputs) {
+  touch("a");
+  touch("b");
+  EXPECT_EQ(record({"-x", "c", "a", "-x", "none", "b"}), "");
+  EXPECT_EQ(inputs(),
+            (std::vector<std::pair<std::string, std::string>>{{"a", "c"}, {"b", "(none)"}}));
+}
+
+TEST_F(CommandLineTest, DashXAfterTheLastInputIsWarnedAbout) {
+  touch("a.o");
+  EXPECT_EQ(record({"a.o", "-x", "c"}),
+            "kiln: warning: '-x c' after last input file has no effect\n");
+}
+
+TEST_F(CommandLineTest, MissingInputIsReportedAndDropped) {
+  touch("here.d");
+  EXPECT_EQ(record({"gone.d", "here.d", "-"}), "kiln: error: gone.d: No such file or directory\n");
+  EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"here.d", "(none)"},
+                                                                        {"-", "(none)"}}));
+  EXPECT_TRUE(seen_error());
+}
+
+TEST_F(CommandLineTest, ArchiveMemberOffsetsCheckTheArchive) {
+  touch("lib.a");
+  struct {
+    const char *text;
+    const char *error;  // empty: recorded
+  } cases[] = {
+      {"lib.a@0x1000", ""},
+      {"lib.a@4096", ""},
+      {"lib.a@010", ""},
+      {"nolib.a@0x10", "kiln: error: nolib.a@0x10: No such file or directory\n"},
+      {"lib.a@0xg", "kiln: error: lib.a@0xg: No such file or directory\n"},
+      {"lib.a@", "kiln: error: lib.a@: No such file or directory\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    reset();
+    EXPECT_EQ(record({c.text}), c.error);
+    EXPECT_EQ(command_line.infiles.size(), *c.error ? 0u : 1u);
+  }
+}
+
+TEST_F(CommandLineTest, SaveTempsObjectBaseIsTheOutputLessItsSuffix) {
+  struct {
+    const char *output;
+    const char *prefix;
+  } cases[] = {{"dir/out.o", "dir/out"}, {"dir.x/out", "dir.x/out"}, {"a.b.c", "a.b"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    reset();
+    record({"-save-temps=obj", "-o", c.output});
+    ASSERT_TRUE(command_line.save_temps_prefix);
+    EXPECT_EQ(*command_line.save_temps_prefix, c.prefix);
+    EXPECT_EQ(command_line.save_temps_length, std::string(c.prefix).size());
+    EXPECT_EQ(command_line.save_temps_flag, 2);
+  }
+  reset();
+  record({"-save-temps=cwd", "-o", "dir/out.o"});
+  EXPECT_FALSE(command_line.save_temps_prefix);
+  EXPECT_EQ(command_line.save_temps_flag, 1);
+}
+
+TEST_F(CommandLineTest, UnknownSaveTempsWordIsFatal) {
+  EXPECT_EXIT(record({"-save-temps=everything"}, false), testing::ExitedWithCode(1),
+              "^kiln: fatal error: '-save-temps=everything' is an unknown -save-temps option\n"
+              "compilation terminated.\n$");
+}
+
+TEST_F(CommandLineTest, HelpAndVersionReplaceTheInputsByTheHelpDummy) {
+  touch("a.d");
+  for (const char *request : {"--help", "--version", "--target-help", "--help=warnings"}) {
+    SCOPED_TRACE(request);
+    reset();
+    record({request, "a.d"});
+    EXPECT_EQ(inputs(),
+              (std::vector<std::pair<std::string, std::string>>{{"help-dummy", "c"}}));
+  }
+  command_line = command_line_state{};
+  record({"--help"});
+  EXPECT_TRUE(command_line.print_help_list);
+  EXPECT_EQ(command_line.assembler_options, std::vector<std::string>{"--help"});
+  EXPECT_EQ(command_line.linker_options, std::vector<std::string>{"--help"});
+}
+
+TEST_F(CommandLineTest, DriverSettingsAndMembers) {
+  record({"-###", "-###", "--sysroot=/sys", "-print-prog-name=as", "-print-prog-name=ld",
+          "-print-libkiln-file-name", "-pass-exit-codes", "-wrapper", "gdb,--args"});
+  EXPECT_EQ(command_line.verbose_only_flag, 2);
+  EXPECT_EQ(global_options.opt_v, 1);
+  EXPECT_EQ(command_line.target_system_root, "/sys");
+  EXPECT_TRUE(command_line.target_system_root_changed);
+  EXPECT_STREQ(global_options.opt_print_prog_name, "ld");
+  EXPECT_STREQ(global_options.opt_print_file_name, "libkiln.a");
+  EXPECT_EQ(global_options.opt_pass_exit_codes, 1);
+  EXPECT_STREQ(global_options.opt_wrapper, "gdb,--args");
+  EXPECT_TRUE(command_line.switches.empty());  // none of these is saved
+}
+
+TEST_F(CommandLineTest, TimeFileIsOpenedForAppending) {
+  record({"-time=first.log", "-time=times.log"});
+  ASSERT_TRUE(command_line.report_times_to_file);
+  EXPECT_TRUE(fs::exists("first.log"));
+  EXPECT_TRUE(fs::exists("times.log"));
+  command_line = command_line_state{};
+  record({"-time=no/such/dir/t.log"});
+  EXPECT_FALSE(command_line.report_times_to_file);
+}
+
+TEST_F(CommandLineTest, CompilerOnlyOptionsRejectedByTheDriver) {
+  EXPECT_EQ(record({"-quiet", "-version"}),
+            "kiln: error: unrecognized command line option '-quiet'\n"
+            "kiln: error: unrecognized command line option '-version'\n");
+  EXPECT_TRUE(command_line.switches.empty());
+}
+
+TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
+  struct {
+    std::vector<std::string> args;
+    const char *environment;  // KILN_COMPARE_DEBUG, or null
+    int compare_debug;
+    const char *opt;
+    std::vector<std::string> switches;
+  } cases[] = {
+      {{"-fcompare-debug"}, nullptr, 1, "-gtoggle", {"fcompare-debug=-gtoggle"}},
+      {{"-fcompare-debug=-O0"}, nullptr, 1, "-O0", {"fcompare-debug=-O0"}},
+      // Pruning leaves only the later of the two, which shuts out the
+      // environment too.
+      {{"-fcompare-debug", "-fno-compare-debug"}, "1", 0, nullptr, {"fcompare-debug="}},
+      {{"-fcompare-debug="}, nullptr, 0, nullptr, {"fcompare-debug="}},
+      {{}, "-O1 -g", 1, "-O1 -g", {"fcompare-debug=-O1 -g"}},
+      {{}, "yes", 1, "-gtoggle", {"fcompare-debug=-gtoggle"}},
+      {{}, "0", 0, nullptr, {}},
+      {{"-fcompare-debug-second"}, nullptr, 0, nullptr, {"fcompare-debug-second"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(environment)") : c.args[0]);
+    reset();
+    if (c.environment)
+      setenv("KILN_COMPARE_DEBUG", c.environment, 1);
+    record(c.args);
+    EXPECT_EQ(compare_debug_mode.compare_debug, c.compare_debug);
+    if (c.opt)
+      EXPECT_STREQ(compare_debug_mode.compare_debug_opt, c.opt);
+    std::vector<std::string> names;
+    for (const switch_record &s : command_line.switches) {
+      names.push_back(s.name);
+      EXPECT_FALSE(s.accepted);
+      EXPECT_TRUE(s.in_option_table);
+    }
+    EXPECT_EQ(names, c.switches);
+  }
+  reset();
+}
+
+}  // namespace

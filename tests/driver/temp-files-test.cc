@@ -1,0 +1,105 @@
+// The registries of files to delete at the end of the run and on failure.
+
+#include "driver/temp-files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "diagnostics/diagnostic.h"
+#include "options/opts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    delete_temp_files();
+    clear_failure_queue();
+    init_options_struct(&global_options, &global_options_set);
+    diagnostic_initialize(global_dc, 0);
+    dir_ = fs::temp_directory_path() / ("kiln-temp-test-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string make(const std::string &name) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path) << "data";
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TempFilesTest, AlwaysListDeletesEveryFileOnceAndEmpties) {
+  std::string a = make("a.s"), b = make("b.o");
+  record_temp_file(a.c_str(), true, false);
+  record_temp_file(a.c_str(), true, false);
+  record_temp_file(b.c_str(), true, false);
+  delete_temp_files();
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  // The list is empty now: a new file of the same name stays.
+  make("a.s");
+  delete_temp_files();
+  EXPECT_TRUE(fs::exists(a));
+}
+
+TEST_F(TempFilesTest, FailureListIsKeptUntilCleared) {
+  std::string out = make("out.o"), both = make("both.o");
+  record_temp_file(out.c_str(), false, true);
+  record_temp_file(both.c_str(), true, true);
+  delete_failure_queue();
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(both));
+  // Still listed: a rewritten output is deleted by the next failure.
+  make("out.o");
+  delete_failure_queue();
+  EXPECT_FALSE(fs::exists(out));
+  // Cleared: the outputs of a successful step are kept.
+  make("out.o");
+  clear_failure_queue();
+  delete_failure_queue();
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST_F(TempFilesTest, OnlyRegularFilesAreRemovedAndMissingOnesSilently) {
+  fs::create_directory(dir_ / "sub");
+  std::string sub = (dir_ / "sub").string();
+  std::string gone = (dir_ / "never-written.o").string();
+  record_temp_file(sub.c_str(), true, false);
+  record_temp_file(gone.c_str(), true, false);
+  testing::internal::CaptureStderr();
+  delete_temp_files();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fs::is_directory(sub));
+  EXPECT_FALSE(seen_error());
+}
+
+TEST_F(TempFilesTest, FailedRemovalIsAnErrorOnlyUnderVerbose) {
+  // A regular file that nobody may remove, not even the superuser.
+  const char *fixed = "/proc/self/status";
+  ASSERT_NE(unlink(fixed), 0);
+  std::string expected = std::string("kiln: error: ") + fixed + ": " + std::strerror(errno) + "\n";
+
+  testing::internal::CaptureStderr();
+  delete_if_ordinary(fixed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(seen_error());
+
+  global_options.opt_v = 1;
+  testing::internal::CaptureStderr();
+  delete_if_ordinary(fixed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  EXPECT_TRUE(seen_error());
+}
+
+}  // namespace
