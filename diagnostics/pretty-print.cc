@@ -327,7 +327,10 @@ std::string render_directive(pretty_print_info *pp, text_info *text, const char 
   va_list *arguments = text->arguments;
   switch (*spec) {
     case 'c':
-      piece += static_cast<char>(va_arg(*arguments, int));
+      // A NUL (such as the end of a spec named as the place of an error)
+      // renders as nothing: no message line may hold one.
+      if (char c = static_cast<char>(va_arg(*arguments, int)))
+        piece += c;
       break;
     case 'p':
       piece += render_number("%p", va_arg(*arguments, void *));

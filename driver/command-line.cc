@@ -9,14 +9,24 @@
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
+#include "driver/d-spec.h"
 #include "driver/driver.h"
+#include "driver/prefixes.h"
+#include "driver/specs.h"
 #include "host/host-conventions.h"
 #include "host/xmalloc.h"
 
 command_line_state command_line;
 
+namespace {
+unsigned long switches_saved = 0;
+}
+
+unsigned long switch_generation() { return switches_saved; }
+
 void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
                  bool in_option_table) {
+  ++switches_saved;
   switch_record &s = command_line.switches.emplace_back();
   s.name = spelling + 1;
   s.arguments.assign(args, args + n_args);
@@ -101,6 +111,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       command_line.target_system_root_changed = true;
       return then_save::no;
     case OPT_B:
+      add_b_option_prefix(arg);
       return then_save::accepted;
     case OPT_F:
     case OPT_L: {
@@ -177,6 +188,11 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       dump_and_exit(KILN_TARGET_MACHINE);
     case OPT_dumpversion:
       dump_and_exit(KILN_VERSION);
+    case OPT_dumpspecs:
+      init_spec();
+      dump_specs(stdout);
+      std::fflush(stdout);
+      host::xexit(0);
     // Options whose member the option machinery has already set, and the
     // relocation choice that process_command looks for before any option
     // is handled.
@@ -290,12 +306,17 @@ void set_option_handlers(cl_option_handlers *handlers) {
   handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
 }
 
-void process_command(const std::vector<cl_decoded_option> &decoded_options) {
+void process_command(std::vector<cl_decoded_option> &decoded_options) {
   command_line.switches.clear();
   command_line.infiles.clear();
   command_line.added_libraries = 0;
   std::string_view version = KILN_VERSION;
-  command_line.compiler_version = std::string(version.substr(0, version.find(' ')));
+  spec_vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
+
+  relocate_installation(decoded_options);
+  lang_specific_driver(decoded_options, &command_line.added_libraries);
+  add_relocated_prefixes();
+  add_environment_prefixes();
 
   command_line.last_language_n_infiles = -1;
   cl_option_handlers handlers;
@@ -320,6 +341,7 @@ void process_command(const std::vector<cl_decoded_option> &decoded_options) {
     global_options.opt_pipe = 0;
   }
   compare_debug_from_environment();
+  add_standard_prefixes();
 
   if (command_line.spec_lang &&
       int(command_line.infiles.size()) == command_line.last_language_n_infiles)

@@ -66,13 +66,13 @@ struct command_line_state {
   std::unique_ptr<FILE, file_closer> report_times_to_file;
   std::optional<std::string> target_system_root;
   bool target_system_root_changed = false;
-  std::string compiler_version;  // the version up to its first blank
   int added_libraries = 0;       // libraries the language driver added
 };
 extern command_line_state command_line;
 
-// Records the decoded options (element 0 is the program name).
-void process_command(const std::vector<cl_decoded_option> &decoded_options);
+// Records the decoded options (element 0 is the program name). The language
+// driver may rewrite them first.
+void process_command(std::vector<cl_decoded_option> &decoded_options);
 
 // The handler of CLASS_DRIVER options; always true.
 bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
@@ -83,6 +83,9 @@ bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
 // Appends a switch named `spelling` without its first character.
 void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
                  bool in_option_table);
+
+// A number that changes whenever a switch is saved.
+unsigned long switch_generation();
 
 void add_infile(const std::string &name, const char *language);
 

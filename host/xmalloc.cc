@@ -8,7 +8,8 @@ namespace host {
 
 namespace {
 const char *program_name = "";
-}
+void (*cleanup_hook)(int status) = nullptr;
+}  // namespace
 
 void xmalloc_set_program_name(const char *name) { program_name = name; }
 
@@ -18,7 +19,13 @@ void xmalloc_failed(std::size_t size) {
   xexit(1);
 }
 
-void xexit(int status) { std::exit(status); }
+void xexit_set_cleanup_hook(void (*hook)(int status)) { cleanup_hook = hook; }
+
+void xexit(int status) {
+  if (cleanup_hook)
+    cleanup_hook(status);
+  std::exit(status);
+}
 
 }  // namespace host
 

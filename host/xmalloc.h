@@ -15,8 +15,14 @@ void xmalloc_set_program_name(const char *name);
 // ends the process with status 1.
 [[noreturn]] void xmalloc_failed(std::size_t size);
 
-// Ends the process with `status`. Handlers registered with atexit (the
-// driver's temporary-file clean-up) run on the way out.
+// Ends the process with `status`. The clean-up hook runs first, when one is
+// set; then the handlers registered with atexit (the driver's temporary-file
+// clean-up) run on the way out.
 [[noreturn]] void xexit(int status);
+
+// Sets the hook that xexit calls before ending the process. The driver sets
+// none; a fuzz target sets one that throws, so that a fatal error ends one
+// run of the target instead of the whole fuzzing process.
+void xexit_set_cleanup_hook(void (*hook)(int status));
 
 }  // namespace host

@@ -452,7 +452,7 @@ uint32_t flag_bits_of(const row &r) {
   if (r.row_class == "driver") bits |= CLASS_DRIVER;
   if (r.row_class == "common" || r.also_common) bits |= CLASS_COMMON;
   if (r.row_class == "target") bits |= CLASS_TARGET;
-  if (r.row_class != "driver" && r.spelling.compare(0, 2, "-W") == 0) bits |= CLASS_WARNING;
+  if (r.row_class == "common" && r.spelling.compare(0, 2, "-W") == 0) bits |= CLASS_WARNING;
   if (r.row_class == "common" && r.spelling.compare(0, 2, "-O") == 0) bits |= CLASS_OPTIMIZATION;
   if (r.takes_joined()) bits |= ARG_JOINED;
   if (r.takes_separate()) bits |= ARG_SEPARATE;

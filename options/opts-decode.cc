@@ -210,10 +210,10 @@ namespace {
 
 // The state of one option being decoded.
 struct decoding {
-  const char *const *argv;
-  unsigned lang_mask;
+  const char *const *argv = nullptr;
+  unsigned lang_mask = 0;
   unsigned index = OPTION_UNKNOWN;
-  const char *option_text;  // the element that holds the spelling
+  const char *option_text = nullptr;  // the element that holds the spelling
   int adjustment = 0;       // typed prefix length minus replacement length
   unsigned extra_elements = 0;
   unsigned elements = 1;
@@ -360,7 +360,9 @@ void check_row(decoding &d, const cl_option &option) {
 
 unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
                                cl_decoded_option *decoded) {
-  decoding d{argv, lang_mask};
+  decoding d;
+  d.argv = argv;
+  d.lang_mask = lang_mask;
   d.option_text = argv[0];
   d.index = find_opt(argv[0] + 1, lang_mask);
   if (d.index == OPTION_UNKNOWN)

@@ -8,7 +8,15 @@ import unittest
 from kiln_harness import KilnTree
 
 NO_INPUT = "kiln: fatal error: no input files\ncompilation terminated.\n"
-CANNOT_RUN_YET = "kiln: sorry, unimplemented: running the compilers, the assembler and the linker\n"
+# Starting child programs comes with the process layer; until then the
+# driver says so for the first command it would run.
+CANNOT_RUN_COMPD = "kiln: sorry, unimplemented: running 'compd'\n"
+CANNOT_RUN_LD = "kiln: sorry, unimplemented: running 'ld'\n"
+
+
+def unrecognized(option):
+    return f"kiln: error: unrecognized command line option '{option}'\n"
+
 
 
 class CommandLineTest(unittest.TestCase):
@@ -36,7 +44,7 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, stdout, ""))
 
     def test_no_input_files_is_fatal(self):
-        for args in ([], ["-O2", "-mrvl"], ["-lfoo"] if False else ["-v"]):
+        for args in ([], ["-O2", "-mrvl"], ["-c", "-o", "x.o"]):
             with self.subTest(args=args):
                 result = self.run_kiln(*args)
                 self.assertEqual((result.returncode, result.stdout, result.stderr),
@@ -104,23 +112,25 @@ class CommandLineTest(unittest.TestCase):
         cases = [
             (["-pipe", "-save-temps", "main.d"],
              "kiln: warning: -pipe ignored because -save-temps specified\n"),
-            (["main.d", "-x", "c"], "kiln: warning: '-x c' after last input file has no effect\n"),
+            # Without -c the D language driver adds its libraries after -x.
+            (["-c", "main.d", "-x", "c"],
+             "kiln: warning: '-x c' after last input file has no effect\n"),
         ]
         for args, warning in cases:
             with self.subTest(args=args):
                 result = self.run_kiln(*args)
-                self.assertEqual((result.returncode, result.stderr), (1, warning + CANNOT_RUN_YET))
+                self.assertEqual((result.returncode, result.stderr), (1, warning + CANNOT_RUN_COMPD))
 
     def test_a_valid_command_line_says_what_this_build_cannot_do_yet(self):
         self.tree.write("main.d")
         result = self.run_kiln("-mrvl", "-O2", "-o", "app.elf", "main.d")
         self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (1, "", CANNOT_RUN_YET))
+                         (1, "", CANNOT_RUN_COMPD))
         self.assertEqual(self.tree.files(), ["main.d"])
 
     def test_archive_member_offsets(self):
         self.tree.write("lib.a")
-        self.assertEqual(self.run_kiln("lib.a@0x1000").stderr, CANNOT_RUN_YET)
+        self.assertEqual(self.run_kiln("lib.a@0x1000").stderr, CANNOT_RUN_LD)
         self.assertEqual(self.run_kiln("nolib.a@0x1000").stderr,
                          "kiln: error: nolib.a@0x1000: No such file or directory\n" + NO_INPUT)
 
@@ -128,19 +138,19 @@ class CommandLineTest(unittest.TestCase):
         long_option = "-f" + "x" * 100000  # near the host's limit for one argument
         cases = [
             ([""], "kiln: error: : No such file or directory\n" + NO_INPUT),
-            (["-"], CANNOT_RUN_YET),
-            ([long_option], NO_INPUT),
+            (["-"], "kiln: error: -E or -x required when input is from standard input\n"),
+            ([long_option], unrecognized(long_option) + NO_INPUT),
             (["-\xff\xfe", "-mcpu=\xe9"],
              "kiln: error: unrecognized argument in option '-mcpu=\xe9'\n"),
             (["caf\xe9.d"], "kiln: error: caf\xe9.d: No such file or directory\n" + NO_INPUT),
             (["-o", ""], NO_INPUT),
             (["-Wa,", "-Wp,", "--sysroot="], NO_INPUT),
             # An empty -Wl, piece is still linker input.
-            (["-Wl,"], CANNOT_RUN_YET),
-            (["--"], NO_INPUT),
-            (["---"], NO_INPUT),
-            (["--std"], NO_INPUT),
-            (["--machine"], NO_INPUT),
+            (["-Wl,"], CANNOT_RUN_LD),
+            (["--"], unrecognized("--") + NO_INPUT),
+            (["---"], unrecognized("---") + NO_INPUT),
+            (["--std"], unrecognized("--std") + NO_INPUT),
+            (["--machine"], unrecognized("--machine") + NO_INPUT),
         ]
         for name in ("-L", "-B", "-l", "-T", "-specs", "--sysroot", "-Xlinker", "-wrapper",
                      "--param", "-aux-info", "--for-linker", "-u", "-e", "-idirafter"):
@@ -152,7 +162,7 @@ class CommandLineTest(unittest.TestCase):
                 if stderr is None:
                     self.assertRegex(result.stderr, r"^kiln: error: [^\n]+ after '"
                                      + args[0] + r"'\n|^kiln: error: missing argument to '")
-                elif stderr.endswith(NO_INPUT) or stderr == CANNOT_RUN_YET:
+                elif stderr.endswith(NO_INPUT) or stderr.endswith("\n") and "sorry" in stderr:
                     self.assertEqual(result.stderr, stderr)
                 else:
                     self.assertTrue(result.stderr.startswith(stderr), result.stderr[:500])

@@ -137,7 +137,8 @@ TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
 
 TEST_F(CommandLineTest, PassThroughOptionsFillTheirLists) {
   touch("a.o");
-  EXPECT_EQ(record({"-Wa,-a,,-b", "-Wp,-DX", "-Xassembler", "--gstabs", "-Xpreprocessor", "-P",
+  // -c: no link, so the D language driver adds no libraries.
+  EXPECT_EQ(record({"-c", "-Wa,-a,,-b", "-Wp,-DX", "-Xassembler", "--gstabs", "-Xpreprocessor", "-P",
                     "a.o", "-Wl,-Map,out.map", "-lfoo", "-Xlinker", "--gc-sections", "-L",
                     "libdir", "-Fframes"}),
             "");
@@ -149,7 +150,8 @@ TEST_F(CommandLineTest, PassThroughOptionsFillTheirLists) {
                                                                         {"out.map", "*"},
                                                                         {"-lfoo", "*"},
                                                                         {"--gc-sections", "*"}}));
-  expect_switches({{"Llibdir", {}, false, true}, {"Fframes", {}, false, true}});
+  expect_switches(
+      {{"c", {}, false, true}, {"Llibdir", {}, false, true}, {"Fframes", {}, false, true}});
 }
 
 TEST_F(CommandLineTest, LanguageFromDashXAppliesToLaterInputs) {
@@ -162,13 +164,14 @@ TEST_F(CommandLineTest, LanguageFromDashXAppliesToLaterInputs) {
 
 TEST_F(CommandLineTest, DashXAfterTheLastInputIsWarnedAbout) {
   touch("a.o");
-  EXPECT_EQ(record({"a.o", "-x", "c"}),
+  EXPECT_EQ(record({"-c", "a.o", "-x", "c"}),
             "kiln: warning: '-x c' after last input file has no effect\n");
 }
 
 TEST_F(CommandLineTest, MissingInputIsReportedAndDropped) {
   touch("here.d");
-  EXPECT_EQ(record({"gone.d", "here.d", "-"}), "kiln: error: gone.d: No such file or directory\n");
+  EXPECT_EQ(record({"-c", "gone.d", "here.d", "-"}),
+            "kiln: error: gone.d: No such file or directory\n");
   EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"here.d", "(none)"},
                                                                         {"-", "(none)"}}));
   EXPECT_TRUE(seen_error());
@@ -190,7 +193,7 @@ TEST_F(CommandLineTest, ArchiveMemberOffsetsCheckTheArchive) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     reset();
-    EXPECT_EQ(record({c.text}), c.error);
+    EXPECT_EQ(record({"-c", c.text}), c.error);
     EXPECT_EQ(command_line.infiles.size(), *c.error ? 0u : 1u);
   }
 }

@@ -1,0 +1,5 @@
+#include "driver/compilers.h"
+
+std::vector<compiler_entry> compilers;
+
+void init_compilers() { compilers.assign(default_compilers, default_compilers + n_default_compilers); }

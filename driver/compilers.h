@@ -1,0 +1,24 @@
+// The compiler table: which spec compiles which kind of input. A row is found
+// by the input's suffix or by "@" and a language name; the working table
+// `compilers` starts as a copy of the built-in `default_compilers` and specs
+// files append rows, which win because lookup runs from the last row.
+#pragma once
+
+#include <vector>
+
+struct compiler_entry {
+  const char *key;        // ".d", "@d" or "-" (standard input)
+  const char *spec_text;  // "@LANG" forwards, "#LANG" marks a missing compiler
+  const char *cpp_spec_text;  // what %C evaluates; null for the spec "cpp"
+  int is_combinable;  // one run of the compiler proper may take several inputs
+  int needs_cpp;
+};
+
+extern const compiler_entry default_compilers[];
+extern const int n_default_compilers;
+
+// The working table (without a terminating row).
+extern std::vector<compiler_entry> compilers;
+
+// Makes `compilers` a copy of the built-in table.
+void init_compilers();

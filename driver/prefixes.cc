@@ -1,0 +1,360 @@
+#include "driver/prefixes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
+#include "driver/multilib.h"
+#include "driver/spec-eval.h"
+#include "driver/specs.h"
+#include "host/filename.h"
+#include "host/host-conventions.h"
+#include "host/make-relative-prefix.h"
+#include "host/update-path.h"
+#include "options/opts.h"
+
+path_prefix exec_prefixes{{}, "exec"};
+path_prefix startfile_prefixes{{}, "startfile"};
+path_prefix include_prefixes{{}, "include"};
+
+std::optional<std::string> kiln_exec_prefix;
+std::optional<std::string> kiln_libexec_prefix;
+std::optional<std::string> target_sysroot_suffix;
+std::optional<std::string> target_sysroot_hdrs_suffix;
+
+namespace {
+
+bool ends_in_separator(std::string_view text) {
+  return !text.empty() && host::is_dir_separator(text.back());
+}
+
+// The directories of a path list such as COMPILER_PATH: an empty element
+// stands for the current directory, and every directory ends in "/".
+std::vector<std::string> path_list_directories(std::string_view list) {
+  std::vector<std::string> directories;
+  for (;;) {
+    size_t end = list.find(host::path_separator);
+    std::string directory(list.substr(0, end));
+    if (directory.empty())
+      directory = ".";
+    if (!ends_in_separator(directory))
+      directory += host::dir_separator;
+    directories.push_back(std::move(directory));
+    if (end == std::string_view::npos)
+      return directories;
+    list.remove_prefix(end + 1);
+  }
+}
+
+// A multilib directory as a subdirectory text ("dir/"); unset when there is
+// none or it is the top directory.
+std::optional<std::string> multilib_subdirectory(const std::optional<std::string> &dir) {
+  if (!dir || *dir == ".")
+    return std::nullopt;
+  return *dir + host::dir_separator;
+}
+
+bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
+
+// Expands a sysroot suffix spec into the one word it must give; unset when
+// the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
+// than one word (which is an error).
+std::optional<std::string> sysroot_suffix_from_spec(const char *spec, const char *error_text) {
+  if (!*spec || global_options.opt_no_sysroot_suffix || do_spec_2(spec) != 0)
+    return std::nullopt;
+  if (spec_eval.argbuf.size() > 1) {
+    error("%s", error_text);
+    return std::nullopt;
+  }
+  if (spec_eval.argbuf.empty())
+    return std::nullopt;
+  return spec_eval.argbuf[0];
+}
+
+// The words of startfile_prefix_spec; unset when it is empty or fails.
+std::optional<std::vector<std::string>> startfile_prefix_words() {
+  if (!*spec_vars.startfile_prefix_spec || do_spec_2(spec_vars.startfile_prefix_spec) != 0)
+    return std::nullopt;
+  do_spec_1(" ", 0, nullptr);  // ends the last word
+  return spec_eval.argbuf;
+}
+
+}  // namespace
+
+void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
+  kiln_assert(!decoded.empty());
+  bool keep_links = std::any_of(decoded.begin(), decoded.end(), [](const cl_decoded_option &d) {
+    return d.option_index == OPT_no_canonical_prefixes;
+  });
+  auto relocate = keep_links ? host::make_relative_prefix_ignore_links : host::make_relative_prefix;
+
+  const char *from_environment = std::getenv("KILN_EXEC_PREFIX");
+  kiln_libexec_prefix = standard_libexec_prefix;
+  if (!from_environment) {
+    const char *program = decoded[0].argument;
+    kiln_exec_prefix = relocate(program, standard_bindir_prefix, standard_exec_prefix);
+    kiln_libexec_prefix = relocate(program, standard_bindir_prefix, standard_libexec_prefix);
+    if (kiln_exec_prefix)
+      xputenv("KILN_EXEC_PREFIX=" + *kiln_exec_prefix);
+    return;
+  }
+  kiln_exec_prefix = from_environment;
+  // The appended word stands for a program inside the exec directory.
+  kiln_libexec_prefix = relocate(std::string(from_environment) + "kiln", standard_exec_prefix,
+                                 standard_libexec_prefix)
+                            .value_or(standard_libexec_prefix);
+}
+
+void add_relocated_prefixes() {
+  if (!kiln_exec_prefix)
+    return;
+  // An exec prefix ending in "/lib/kiln/" lies in the installation prefix
+  // before that tail.
+  const std::string &prefix = *kiln_exec_prefix;
+  constexpr std::string_view tail = "/lib/kiln/";
+  size_t length = prefix.size();
+  if (length >= tail.size() &&
+      host::filename_ncmp(prefix.c_str() + length - tail.size(), tail.data(), tail.size()) == 0)
+    length -= tail.size() - 1;
+  host::set_std_prefix(std::string_view(prefix).substr(0, length));
+  if (kiln_libexec_prefix)
+    add_prefix(exec_prefixes, *kiln_libexec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+               false);
+  add_prefix(startfile_prefixes, prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+}
+
+void add_environment_prefixes() {
+  if (const char *compiler_path = std::getenv("COMPILER_PATH")) {
+    for (const std::string &directory : path_list_directories(compiler_path)) {
+      add_prefix(exec_prefixes, directory, nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+      add_prefix(include_prefixes, directory, nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+    }
+  }
+  // LIBRARY_PATH and LPATH would add start-file directories in a native
+  // configuration; the driver is a cross driver until the specs files are
+  // read, which happens later, so they are never read.
+}
+
+void add_b_option_prefix(const char *arg) {
+  std::string directory = arg;
+  if (!ends_in_separator(directory) && is_directory(directory, false))
+    directory += host::dir_separator;
+  for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
+    add_prefix(*list, directory, nullptr, ORDER_B_OPTION, SUFFIX_AND_PLAIN, false);
+}
+
+void add_standard_prefixes() {
+  if (!kiln_exec_prefix) {
+    add_prefix(exec_prefixes, standard_libexec_prefix, "KILN", ORDER_STANDARD, SUFFIX_ONLY, false);
+    add_prefix(exec_prefixes, standard_libexec_prefix, "ASMLINK", ORDER_STANDARD,
+               SUFFIX_AND_MACHINE, false);
+    add_prefix(exec_prefixes, standard_exec_prefix, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_MACHINE,
+               false);
+    add_prefix(startfile_prefixes, standard_exec_prefix, "ASMLINK", ORDER_STANDARD, SUFFIX_ONLY,
+               false);
+  }
+  // The target's own directory beside the installation's bin directory.
+  std::string tooldir = kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
+                        tooldir_base_prefix + just_machine_suffix;
+  add_prefix(exec_prefixes, tooldir + "bin/", "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+  add_prefix(startfile_prefixes, tooldir + "lib/", "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+             true);
+}
+
+void add_machine_and_startfile_prefixes() {
+  if (is_native() && *spec_vars.md_exec_prefix)
+    add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+               false);
+
+  if (auto suffix = sysroot_suffix_from_spec(spec_vars.sysroot_suffix_spec,
+                                             "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
+    target_sysroot_suffix = suffix;
+  if (auto suffix =
+          sysroot_suffix_from_spec(spec_vars.sysroot_hdrs_suffix_spec,
+                                   "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
+    target_sysroot_hdrs_suffix = suffix;
+
+  if (auto words = startfile_prefix_words()) {
+    for (const std::string &word : *words)
+      add_sysrooted_prefix(startfile_prefixes, word, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+                           true);
+    return;
+  }
+  if (!is_native() && !command_line.target_system_root)
+    return;
+  for (const char *md_prefix : {spec_vars.md_startfile_prefix, spec_vars.md_startfile_prefix_1})
+    if (*md_prefix)
+      add_sysrooted_prefix(startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD,
+                           SUFFIX_AND_PLAIN, true);
+  // The standard start-file directory is relative to the installation, so
+  // it is no directory of a target system.
+  if (is_native())
+    add_prefix(startfile_prefixes,
+               kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
+                   standard_startfile_prefix,
+               nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, true);
+  for (const char *system_dir : {standard_startfile_prefix_1, standard_startfile_prefix_2})
+    add_sysrooted_prefix(startfile_prefixes, system_dir, "ASMLINK", ORDER_STANDARD,
+                         SUFFIX_AND_PLAIN, true);
+}
+
+void append_machine_suffix_to_exec_prefix() {
+  if (kiln_exec_prefix)
+    *kiln_exec_prefix += machine_suffix;
+}
+
+void add_prefix(path_prefix &list, std::string_view directory, const char *key,
+                prefix_order order_class, prefix_suffix_rule suffix_rule, bool os_multilib_dir) {
+  auto after_class = std::find_if(list.entries.begin(), list.entries.end(),
+                                  [&](const prefix_entry &e) { return e.order_class > order_class; });
+  list.entries.insert(after_class, prefix_entry{host::update_path(directory, key), suffix_rule,
+                                                order_class, os_multilib_dir});
+}
+
+void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const char *key,
+                          prefix_order order_class, prefix_suffix_rule suffix_rule,
+                          bool os_multilib_dir) {
+  if (!host::is_absolute_path(directory))
+    fatal_error("system path %qs is not absolute", std::string(directory).c_str());
+  if (!command_line.target_system_root) {
+    add_prefix(list, directory, key, order_class, suffix_rule, os_multilib_dir);
+    return;
+  }
+  std::string rooted = *command_line.target_system_root;
+  if (ends_in_separator(rooted))
+    rooted.pop_back();
+  rooted += target_sysroot_suffix.value_or("");
+  rooted += directory;
+  add_prefix(list, rooted, "KILN", order_class, suffix_rule, os_multilib_dir);
+}
+
+std::optional<std::string> for_each_path(const path_prefix &list, bool do_multilibs,
+                                         const path_callback &callback) {
+  std::optional<std::string> multi_dir, multi_os_dir;
+  if (do_multilibs) {
+    multi_dir = multilib_subdirectory(multilib.multilib_dir);
+    multi_os_dir = multilib_subdirectory(multilib.multilib_os_dir);
+  }
+  std::optional<std::string> multiarch;
+  if (multilib.multiarch_dir)
+    multiarch = *multilib.multiarch_dir + host::dir_separator;
+
+  // The second pass, when the first found nothing with multilib
+  // directories, drops each of them; where a kind did not exist, the first
+  // pass already tried those candidates, and they are skipped.
+  bool skip_multi_dir = false, skip_multi_os_dir = false;
+  for (;;) {
+    const std::string machine = machine_suffix + multi_dir.value_or("");
+    const std::string just_machine = just_machine_suffix + multi_dir.value_or("");
+    for (const prefix_entry &entry : list.entries) {
+      const std::string &dir = entry.directory;
+      std::vector<std::string> candidates;
+      if (!skip_multi_dir) {
+        candidates.push_back(dir + machine);
+        if (entry.suffix_rule == SUFFIX_AND_MACHINE)
+          candidates.push_back(dir + just_machine);
+        if (entry.suffix_rule == SUFFIX_AND_PLAIN && multiarch)
+          candidates.push_back(dir + *multiarch);
+      }
+      if (entry.suffix_rule == SUFFIX_AND_PLAIN &&
+          !(entry.os_multilib_dir ? skip_multi_os_dir : skip_multi_dir))
+        candidates.push_back(dir + (entry.os_multilib_dir ? multi_os_dir : multi_dir).value_or(""));
+      for (const std::string &candidate : candidates)
+        if (std::optional<std::string> result = callback(candidate))
+          return result;
+    }
+    if (!multi_dir && !multi_os_dir)
+      return std::nullopt;
+    if (multi_dir)
+      multi_dir.reset();
+    else
+      skip_multi_dir = true;
+    if (multi_os_dir)
+      multi_os_dir.reset();
+    else
+      skip_multi_os_dir = true;
+  }
+}
+
+std::optional<std::string> find_a_file(const path_prefix &list, std::string_view name, int mode,
+                                       bool do_multilibs) {
+  if (host::is_absolute_path(name)) {
+    std::string path(name);
+    if (access(path.c_str(), mode) == 0)
+      return path;
+    return std::nullopt;
+  }
+  return for_each_path(list, do_multilibs, [&](const std::string &dir) -> std::optional<std::string> {
+    std::string path = dir + std::string(name);
+    if (mode == X_OK && *host::host_executable_suffix) {
+      std::string with_suffix = path + host::host_executable_suffix;
+      if (access_check(with_suffix.c_str(), mode) == 0)
+        return with_suffix;
+    }
+    if (access_check(path.c_str(), mode) == 0)
+      return path;
+    return std::nullopt;
+  });
+}
+
+std::string find_file(std::string_view name) {
+  return find_a_file(startfile_prefixes, name, R_OK, true).value_or(std::string(name));
+}
+
+std::string build_search_list(const path_prefix &list, std::string_view variable_name,
+                              bool check_dir, bool do_multilibs) {
+  std::string result(variable_name);
+  result += '=';
+  bool first = true;
+  for_each_path(list, do_multilibs, [&](const std::string &dir) -> std::optional<std::string> {
+    if (check_dir && !is_directory(dir, false))
+      return std::nullopt;
+    if (!first)
+      result += host::path_separator;
+    result += dir;
+    first = false;
+    return std::nullopt;
+  });
+  return result;
+}
+
+void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
+                          bool do_multilibs) {
+  xputenv(build_search_list(list, variable_name, true, do_multilibs));
+}
+
+void xputenv(std::string_view text) {
+  std::string assignment(text);
+  if (global_options.opt_v)
+    fnotice(stderr, "%s\n", assignment.c_str());
+  size_t equals = assignment.find('=');
+  kiln_assert(equals != std::string::npos);
+  // setenv keeps its own copy, so the text need not outlive this call.
+  setenv(assignment.substr(0, equals).c_str(), assignment.c_str() + equals + 1, 1);
+}
+
+bool is_directory(std::string_view path, bool linker) {
+  std::string probe(path);
+  if (!ends_in_separator(probe))
+    probe += host::dir_separator;
+  probe += '.';
+  if (linker && (host::filename_cmp(probe.c_str(), "/lib/.") == 0 ||
+                 host::filename_cmp(probe.c_str(), "/usr/lib/.") == 0))
+    return false;
+  struct stat st;
+  return stat(probe.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int access_check(const char *path, int mode) {
+  if (mode == X_OK) {
+    struct stat st;
+    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode))
+      return -1;
+  }
+  return access(path, mode);
+}

@@ -1,0 +1,155 @@
+// Search prefixes and file lookup. Kiln never relies on the system's program
+// path to find the compilers proper, the assembler, the linker wrapper, start
+// files, libraries or specs files: it keeps three ordered lists of directory
+// prefixes (programs, start files and libraries, include directories), fills
+// them from the installation layout (relocated to wherever the driver really
+// is), from the environment and from -B options, and looks a file up by
+// trying every prefix with the target's machine and version subdirectories
+// and the multilib subdirectories. The same lists are exported to the
+// children as COMPILER_PATH and LIBRARY_PATH.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "configuration.h"
+#include "options/opts-decode.h"
+
+// The installation layout below the configured prefix.
+inline constexpr const char *spec_machine = KILN_TARGET_MACHINE;
+inline constexpr const char *spec_version = KILN_VERSION;
+inline constexpr const char *standard_exec_prefix = KILN_PREFIX "/lib/kiln/";
+inline constexpr const char *standard_libexec_prefix = KILN_PREFIX "/libexec/kiln/";
+inline constexpr const char *standard_bindir_prefix = KILN_PREFIX "/bin/";
+inline constexpr const char *standard_startfile_prefix = "../../../";
+inline constexpr const char *standard_startfile_prefix_1 = "/lib/";
+inline constexpr const char *standard_startfile_prefix_2 = "/usr/lib/";
+// From the machine/version directory below standard_exec_prefix up to the
+// installation prefix, where the target's own bin and lib directories are.
+inline constexpr const char *tooldir_base_prefix = "../../../../";
+// The target- and version-specific subdirectory of a prefix, and the
+// target-only one.
+inline constexpr const char *machine_suffix = KILN_TARGET_MACHINE "/" KILN_VERSION "/";
+inline constexpr const char *just_machine_suffix = KILN_TARGET_MACHINE "/";
+
+// Entries of a lower class come first: -B directories precede all others.
+enum prefix_order { ORDER_B_OPTION = 0, ORDER_STANDARD = 1 };
+
+// Which forms of a prefix are tried (`prefix_entry::suffix_rule`).
+enum prefix_suffix_rule {
+  SUFFIX_AND_PLAIN = 0,      // the machine/version subdirectory, then the directory itself
+  SUFFIX_ONLY = 1,           // only the machine/version subdirectory
+  SUFFIX_AND_MACHINE = 2,    // the machine/version, then the machine-only subdirectory
+};
+
+struct prefix_entry {
+  // Translated by update_path. Ends in "/", except for a -B argument that
+  // names no directory, which is a plain file-name prefix.
+  std::string directory;
+  prefix_suffix_rule suffix_rule;
+  prefix_order order_class;
+  // The directory itself is tried with the OS multilib directory rather
+  // than the compiler's.
+  bool os_multilib_dir;
+};
+
+// One ordered list of prefixes.
+struct path_prefix {
+  std::vector<prefix_entry> entries;  // in search order
+  const char *list_name;
+};
+
+extern path_prefix exec_prefixes;       // "exec": programs
+extern path_prefix startfile_prefixes;  // "startfile": start files, libraries, specs files
+extern path_prefix include_prefixes;    // "include": directories for %I
+
+// Where the installation really is, when that is not its configured place:
+// PREFIX/lib/kiln/ and PREFIX/libexec/kiln/ relocated. The exec prefix is
+// unset when the installation is not relocated; the libexec prefix is then
+// the configured one.
+extern std::optional<std::string> kiln_exec_prefix;
+extern std::optional<std::string> kiln_libexec_prefix;
+
+// Appended to the system root (--sysroot=) for libraries and for headers;
+// set from sysroot_suffix_spec and sysroot_hdrs_suffix_spec.
+extern std::optional<std::string> target_sysroot_suffix;
+extern std::optional<std::string> target_sysroot_hdrs_suffix;
+
+// The steps that set up the lists, in the order the driver calls them.
+
+// From KILN_EXEC_PREFIX or the driver's own location (decoded[0] is the
+// program name); with -no-canonical-prefixes anywhere in `decoded` symbolic
+// links are not resolved. A location derived from the program name is
+// exported as KILN_EXEC_PREFIX for the children.
+void relocate_installation(const std::vector<cl_decoded_option> &decoded);
+// The relocated directories become the standard prefix of update_path and
+// the first program and start-file prefixes.
+void add_relocated_prefixes();
+// The directories of COMPILER_PATH, for programs and include files.
+void add_environment_prefixes();
+// A -B argument, for programs, start files and include files, ahead of every
+// standard directory.
+void add_b_option_prefix(const char *arg);
+// The configured directories (when not relocated) and the target's own bin
+// and lib directories.
+void add_standard_prefixes();
+// After the specs files: the machine-description and start-file directories
+// and the sysroot suffixes, as the named specs say.
+void add_machine_and_startfile_prefixes();
+// The relocated exec prefix gets the machine/version subdirectory.
+void append_machine_suffix_to_exec_prefix();
+
+// Inserts `directory`, translated by update_path with `key` ("KILN",
+// "ASMLINK" or null), after the last entry whose class is not above
+// `order_class`.
+void add_prefix(path_prefix &list, std::string_view directory, const char *key,
+                prefix_order order_class, prefix_suffix_rule suffix_rule, bool os_multilib_dir);
+
+// add_prefix for a directory of the target system: it must be absolute
+// (fatal error otherwise) and moves below the system root when one is set.
+void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const char *key,
+                          prefix_order order_class, prefix_suffix_rule suffix_rule,
+                          bool os_multilib_dir);
+
+// Receives each candidate directory; a result ends the enumeration.
+using path_callback = std::function<std::optional<std::string>(const std::string &directory)>;
+
+// Calls `callback` with every candidate directory of `list` in search order,
+// multilib subdirectories included when `do_multilibs` is set, and returns
+// the first result. When nothing is found with multilib subdirectories, the
+// candidates without them are tried.
+std::optional<std::string> for_each_path(const path_prefix &list, bool do_multilibs,
+                                         const path_callback &callback);
+
+// The first file `name` in a candidate directory of `list` that passes
+// access_check with `mode` (R_OK or X_OK); an absolute name is only checked.
+std::optional<std::string> find_a_file(const path_prefix &list, std::string_view name, int mode,
+                                       bool do_multilibs);
+
+// `name` as found for reading among the start-file prefixes (multilib
+// subdirectories included), else `name` itself.
+std::string find_file(std::string_view name);
+
+// "NAME=" and the candidate directories of `list`, separated by the host's
+// path-list separator; with `check_dir` only those that are directories.
+std::string build_search_list(const path_prefix &list, std::string_view variable_name,
+                              bool check_dir, bool do_multilibs);
+
+// Exports the existing candidate directories of `list` as `variable_name`.
+void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
+                          bool do_multilibs);
+
+// Sets the environment variable of `text` ("NAME=value") for the children;
+// under -v the text is first echoed on standard error.
+void xputenv(std::string_view text);
+
+// Whether `path` names a directory. With `linker` set, the directories the
+// linker searches by itself (/lib/ and /usr/lib/) do not count.
+bool is_directory(std::string_view path, bool linker);
+
+// 0 when `path` may be accessed with `mode`. For X_OK it must also be
+// something other than a directory.
+int access_check(const char *path, int mode);

@@ -1,0 +1,122 @@
+// Named specs: the specs that `%(NAME)` evaluates, and the specs files that
+// replace, extend and rename them and add rows to the compiler table. The
+// list holds the 45 static specs, whose texts live in the variables of
+// `spec_vars` so that the rest of the driver reads them directly, then the
+// target's extra specs, and in front of both every spec that a specs file
+// defined anew. `-dumpspecs` prints the list in a form that reads back.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The texts of the static specs, one member per spec, in the order of the
+// list (the member names are the variables' names, so the spec "asm" is
+// `asm_spec` and "version" is `compiler_version`), and the link command.
+// Null means not set yet: version and the multilib specs are set at
+// start-up.
+struct static_spec_values {
+  const char *asm_spec;
+  const char *asm_debug;
+  const char *asm_final_spec;
+  const char *asm_options;
+  const char *invoke_as;
+  const char *cpp_spec;
+  const char *cpp_options;
+  const char *cpp_debug_options;
+  const char *cpp_unique_options;
+  const char *trad_capable_cpp;
+  const char *compc_spec;
+  const char *compc_options;
+  const char *compcxx_spec;
+  const char *link_kiln_c_sequence_spec;
+  const char *link_ssp_spec;
+  const char *endfile_spec;
+  const char *link_spec;
+  const char *lib_spec;
+  const char *mfwrap_spec;
+  const char *mflib_spec;
+  const char *link_qomp_spec;
+  const char *libkiln_spec;
+  const char *startfile_spec;
+  const char *cross_compile;
+  const char *compiler_version;
+  const char *multilib_select;
+  const char *multilib_defaults;
+  const char *multilib_extra;
+  const char *multilib_matches;
+  const char *multilib_exclusions;
+  const char *multilib_options;
+  const char *multilib_reuse;
+  const char *linker_name_spec;
+  const char *linker_plugin_file_spec;
+  const char *lto_wrapper_spec;
+  const char *lto_kiln_spec;
+  const char *link_libkiln_spec;
+  const char *md_exec_prefix;
+  const char *md_startfile_prefix;
+  const char *md_startfile_prefix_1;
+  const char *startfile_prefix_spec;
+  const char *sysroot_spec;
+  const char *sysroot_suffix_spec;
+  const char *sysroot_hdrs_suffix_spec;
+  const char *self_spec;
+  // Not a named spec: specs files set it under the name "link_command".
+  const char *link_command_spec;
+};
+
+// The current texts; they start as the built-in values. A text assigned
+// from outside this module must stay valid until the process ends.
+extern static_spec_values spec_vars;
+
+// One named spec.
+struct spec_entry {
+  std::string_view spec_name;
+  // The current text of an entry that has no variable of its own.
+  const char *default_text = nullptr;
+  // Where the current text is: a member of `spec_vars` or `default_text`.
+  const char **value_slot = nullptr;
+  // The current text was set while reading a user specs file (-specs=).
+  bool from_user_file = false;
+
+  const char *text() const { return *value_slot; }
+};
+
+// The named specs in list order; empty until the list is built.
+const std::vector<spec_entry *> &named_specs();
+
+// The entry named exactly `name`, or null.
+spec_entry *find_spec(std::string_view name);
+
+// The current text of the spec named exactly `name` (empty while its
+// variable is not set), or null when no spec has that name.
+const char *lookup_spec_text(std::string_view name);
+
+// Builds the list from the built-in values, unless it exists already.
+void init_spec();
+
+// Defines or replaces the spec `name`. A text that begins with '+' and a
+// white-space character is appended to the old text, without the '+'.
+void set_spec(std::string_view name, std::string_view text, bool user_file);
+
+// The text of the file `filename` up to its first NUL byte, with its line
+// ends made newlines. A file that cannot be read ends the process.
+std::string load_specs(const char *filename);
+
+// The position after the blanks, newlines and '#' comment lines at `pos`;
+// of three newlines in a row it stops at the second.
+size_t skip_whitespace(std::string_view text, size_t pos);
+
+// Reads the specs file `filename` and applies it. The installation's own
+// files (`main_file`) may not hold directives; `user_file` is recorded in
+// every spec the file sets. Every error in the file ends the process.
+void read_specs(const char *filename, bool main_file, bool user_file);
+
+// The -dumpspecs listing: builds the list if needed, then prints every named
+// spec in list order and the link command, as a specs file that reads back.
+void dump_specs(FILE *stream);
+
+// Forgets the list and every text set since the process started, so that
+// the variables hold their built-in values again (for in-process tests).
+void clear_specs();

@@ -1,0 +1,574 @@
+// Named specs and specs files: building the list, defining and appending,
+// reading files (line ends, definitions, comments, directives, compiler
+// rows), every message with its offset, and the -dumpspecs listing read
+// back.
+
+#include "driver/specs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/builtin-specs.h"
+#include "driver/compilers.h"
+#include "driver/prefixes.h"
+#include "options/opts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fatal(const std::string &message) {
+  return "kiln: fatal error: " + message + "\ncompilation terminated.\n";
+}
+
+class SpecsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    clear_specs();
+    init_compilers();
+    global_options.opt_v = 0;
+    saved_startfile_prefixes_ = startfile_prefixes;
+    startfile_prefixes.entries.clear();
+    dir_ = fs::temp_directory_path() / ("kiln-specs-test-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    clear_specs();
+    init_compilers();
+    global_options.opt_v = 0;
+    startfile_prefixes = saved_startfile_prefixes_;
+    fs::remove_all(dir_);
+  }
+
+  // Writes `content` (binary, as it stands) to `name` in the scratch
+  // directory and returns its path.
+  std::string write(const std::string &name, const std::string &content) {
+    fs::path path = dir_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  // Reads `content` as a specs file.
+  void read(const std::string &content, bool main_file = false, bool user_file = false) {
+    read_specs(write("specs", content).c_str(), main_file, user_file);
+  }
+
+  std::string dump() {
+    std::string path = (dir_ / "dump").string();
+    FILE *stream = std::fopen(path.c_str(), "w");
+    dump_specs(stream);
+    std::fclose(stream);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  static std::string text_of(const char *name) {
+    const char *text = lookup_spec_text(name);
+    return text ? text : "<none>";
+  }
+
+  fs::path dir_;
+  path_prefix saved_startfile_prefixes_;
+};
+
+// --- Building the list and defining specs ---
+
+TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
+  init_spec();
+  const std::vector<spec_entry *> &list = named_specs();
+  ASSERT_EQ(list.size(), 45u + 85u);
+  EXPECT_EQ(list.front()->spec_name, "asm");
+  EXPECT_EQ(list[44]->spec_name, "self_spec");
+  for (size_t i = 0; i < 85; ++i)
+    EXPECT_EQ(list[45 + i]->spec_name, extra_specs_1[i].name) << i;
+  EXPECT_EQ(std::string(spec_vars.link_spec),
+            std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
+
+  init_spec();  // a second call changes nothing
+  EXPECT_EQ(named_specs().size(), 130u);
+  EXPECT_EQ(std::string(spec_vars.link_spec),
+            std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
+}
+
+TEST_F(SpecsTest, InitSpecSaysSoUnderVerbose) {
+  for (int verbose : {0, 1}) {
+    clear_specs();
+    global_options.opt_v = verbose;
+    testing::internal::CaptureStderr();
+    init_spec();
+    init_spec();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), verbose ? "Using built-in specs.\n" : "");
+  }
+}
+
+TEST_F(SpecsTest, LookupIsByExactName) {
+  init_spec();
+  EXPECT_STREQ(lookup_spec_text("asm_cpu"), "-m750cl");
+  EXPECT_EQ(lookup_spec_text("asm_cp"), nullptr);
+  EXPECT_EQ(lookup_spec_text("asm_cpu "), nullptr);
+  EXPECT_EQ(lookup_spec_text(std::string_view("asm_cpu_native", 7)), lookup_spec_text("asm_cpu"));
+  EXPECT_EQ(lookup_spec_text("compd"), nullptr);
+  EXPECT_EQ(find_spec("link"), named_specs()[16]);
+  // A static spec whose variable is not set yet reads as empty.
+  EXPECT_STREQ(lookup_spec_text("version"), "");
+}
+
+TEST_F(SpecsTest, SetSpecReplacesTheVariableOfAStaticSpec) {
+  init_spec();
+  set_spec("linker", "ld", false);
+  set_spec("version", "9.9", true);
+  EXPECT_STREQ(spec_vars.linker_name_spec, "ld");
+  EXPECT_STREQ(spec_vars.compiler_version, "9.9");
+  EXPECT_STREQ(lookup_spec_text("linker"), "ld");
+  EXPECT_FALSE(find_spec("linker")->from_user_file);
+  EXPECT_TRUE(find_spec("version")->from_user_file);
+  EXPECT_EQ(named_specs().size(), 130u);
+}
+
+TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
+  const std::string asm_text = builtin_static_specs.asm_spec;
+  struct {
+    const char *given;
+    std::string expected;
+  } cases[] = {
+      {"+ -mextra", asm_text + " -mextra"},
+      {"+\t-mextra", asm_text + "\t-mextra"},
+      {"+\n-mextra", asm_text + "\n-mextra"},
+      {"+\v", asm_text + "\v"},
+      {"+-mextra", "+-mextra"},
+      {"+", "+"},
+      {"-mextra", "-mextra"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.given);
+    clear_specs();
+    init_spec();
+    set_spec("asm", c.given, true);
+    EXPECT_EQ(std::string(spec_vars.asm_spec), c.expected);
+  }
+  // Appending to a spec that does not exist yet appends to the empty text.
+  set_spec("brand_new", "+ x", false);
+  EXPECT_STREQ(lookup_spec_text("brand_new"), " x");
+}
+
+TEST_F(SpecsTest, NewSpecGoesToTheHeadOfTheList) {
+  init_spec();
+  set_spec("first_new", "1", false);
+  set_spec("second_new", "2", true);
+  ASSERT_EQ(named_specs().size(), 132u);
+  EXPECT_EQ(named_specs()[0]->spec_name, "second_new");
+  EXPECT_EQ(named_specs()[1]->spec_name, "first_new");
+  EXPECT_EQ(named_specs()[2]->spec_name, "asm");
+  EXPECT_TRUE(named_specs()[0]->from_user_file);
+  set_spec("first_new", "3", false);  // replaced where it stands
+  EXPECT_EQ(named_specs()[1]->spec_name, "first_new");
+  EXPECT_STREQ(lookup_spec_text("first_new"), "3");
+}
+
+TEST_F(SpecsTest, SetSpecOnNoListBuildsTheStaticSpecsAlone) {
+  set_spec("asm", "A", false);
+  EXPECT_EQ(named_specs().size(), 45u);
+  EXPECT_EQ(lookup_spec_text("asm_cpu"), nullptr);
+  init_spec();  // the list exists: no extra specs, no link prefix
+  EXPECT_EQ(named_specs().size(), 45u);
+  EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
+}
+
+TEST_F(SpecsTest, MainSpecsFileKeepsExtraSpecsOutUnlessItDefinesThem) {
+  read("*asm:\nA\n\n*asm_cpu:\n-m603\n", true);
+  EXPECT_EQ(named_specs().size(), 46u);
+  EXPECT_STREQ(lookup_spec_text("asm_cpu"), "-m603");
+  EXPECT_EQ(lookup_spec_text("lib_pux"), nullptr);
+  EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
+}
+
+TEST_F(SpecsTest, ClearSpecsRestoresTheBuiltInValues) {
+  init_spec();
+  set_spec("cpp", "x", false);
+  spec_vars.compiler_version = "4.8.2";
+  clear_specs();
+  EXPECT_TRUE(named_specs().empty());
+  EXPECT_STREQ(spec_vars.cpp_spec, builtin_static_specs.cpp_spec);
+  EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
+  EXPECT_EQ(spec_vars.compiler_version, nullptr);
+}
+
+// --- Loading and scanning ---
+
+TEST_F(SpecsTest, LoadSpecsNormalisesLineEndsAndStopsAtNul) {
+  struct {
+    std::string raw, expected;
+  } cases[] = {
+      {"a\nb", "a\nb"},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\r", "a\nb\n"},
+      {"a\n\rb", "a\nb"},
+      {"a\n\r\nb", "a\n\nb"},
+      {"a\r\r\nb", "a\n\nb"},
+      {"\r\r", "\n\n"},
+      {"\r", "\n"},
+      {"", ""},
+      {std::string("a\0b\r", 4), "a"},
+      {std::string("a\r\0\nb", 5), "a\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.raw));
+    EXPECT_EQ(load_specs(write("raw", c.raw).c_str()), c.expected);
+  }
+}
+
+TEST_F(SpecsTest, LoadSpecsAnnouncesItselfUnderVerbose) {
+  std::string path = write("v", "x");
+  global_options.opt_v = 1;
+  testing::internal::CaptureStderr();
+  load_specs(path.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reading specs from " + path + "\n");
+}
+
+TEST_F(SpecsTest, SkipWhitespaceStopsAtABlankLineOrText) {
+  struct {
+    std::string text;
+    size_t pos, expected;
+  } cases[] = {
+      {"x", 0, 0},          {"", 0, 0},           {" \t x", 0, 3},       {"\n\nx", 0, 2},
+      {"\n\n\nx", 0, 1},    {"  \n\n\nx", 0, 3},  {"\n\n\n\n", 1, 2},    {"# c\nx", 0, 4},
+      {"# c\n# d\n x", 0, 9}, {"# no newline", 0, 12}, {"x #", 2, 3},   {"\n\n", 0, 2},
+      {"a\n\n\n", 1, 2},    {"#\n\n\nx", 0, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(skip_whitespace(c.text, c.pos), c.expected);
+  }
+}
+
+// --- Definitions ---
+
+TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
+  struct {
+    const char *what;
+    std::string file;
+    std::vector<std::pair<const char *, std::string>> expected;
+  } cases[] = {
+      {"plain", "*asm:\nA B\n", {{"asm", "A B"}}},
+      {"blanks after the colon", "*asm:   A\n", {{"asm", "A"}}},
+      {"blanks before the colon", "*asm \t:\nA\n", {{"asm", "A"}}},
+      {"several lines", "*asm:\nl1\nl2\n\n*cpp:\nc\n", {{"asm", "l1\nl2"}, {"cpp", "c"}}},
+      {"one blank line takes the next definition as text",
+       "*asm:\n\n*cpp:\nc\n",
+       {{"asm", "*cpp:\nc"}, {"cpp", builtin_static_specs.cpp_spec}}},
+      {"two blank lines leave an empty text", "*asm:\n\n\n*cpp:\nc\n", {{"asm", ""}, {"cpp", "c"}}},
+      {"comment lines before the text", "*asm:\n# note\n\n# more\nA\n", {{"asm", "A"}}},
+      {"comment inside keeps its newline", "*asm:\na #x\nb\n", {{"asm", "a \nb"}}},
+      {"comment at the end of the file", "*asm:\nab #c", {{"asm", "ab "}}},
+      {"comment item on the last line", "*asm:\nab\n\n# trailing", {{"asm", "ab"}}},
+      {"backslash newline joins", "*asm:\na \\\nb\\c\n", {{"asm", "a b\\c"}}},
+      {"no newline at the end", "*asm:\nab", {{"asm", "ab"}}},
+      {"leading comments and blank lines", "# head\n\n\t*asm:\nab\n", {{"asm", "ab"}}},
+      {"empty file", "", {{"asm", builtin_static_specs.asm_spec}}},
+      {"a later definition wins", "*asm:\n1\n\n*asm:\n2\n", {{"asm", "2"}}},
+      {"append", "*lib_pux:\n+ -lextra\n", {{"lib_pux", "--start-group -lsysglue -lc --end-group -lextra"}}},
+      {"directives are plain text in a main file's definition text",
+       "*asm:\n%include <x>\n", {{"asm", "%include <x>"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_specs();
+    init_spec();
+    read(c.file);
+    for (const auto &[name, text] : c.expected)
+      EXPECT_EQ(text_of(name), text) << name;
+  }
+}
+
+TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
+  const std::string lf = "# c\n*asm:\nl1\nl2\n\n*my_spec:\nx\n\n\n*cpp:\n\n\n";
+  std::vector<std::string> expected;
+  init_spec();
+  read(lf);
+  for (const spec_entry *entry : named_specs())
+    expected.push_back(std::string(entry->spec_name) + "=" + entry->text());
+
+  std::string crlf, cr;
+  for (char c : lf) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
+  }
+  for (const std::string &file : {crlf, cr}) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    clear_specs();
+    init_spec();
+    read(file);
+    std::vector<std::string> got;
+    for (const spec_entry *entry : named_specs())
+      got.push_back(std::string(entry->spec_name) + "=" + entry->text());
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST_F(SpecsTest, UserFlagIsRecordedInEverySpecTheFileSets) {
+  init_spec();
+  read("*asm:\nA\n\n*fresh:\nF\n", false, true);
+  EXPECT_TRUE(find_spec("asm")->from_user_file);
+  EXPECT_TRUE(find_spec("fresh")->from_user_file);
+  EXPECT_FALSE(find_spec("cpp")->from_user_file);
+  read("*asm:\nB\n", false, false);
+  EXPECT_FALSE(find_spec("asm")->from_user_file);
+}
+
+TEST_F(SpecsTest, UserSpecIsReachableAndHeadsTheList) {
+  init_spec();
+  read("*compd:\n-fversion=Kiln\n", false, true);
+  EXPECT_STREQ(lookup_spec_text("compd"), "-fversion=Kiln");
+  EXPECT_EQ(named_specs().front()->spec_name, "compd");
+  EXPECT_EQ(dump().rfind("*compd:\n-fversion=Kiln\n\n*asm:\n", 0), 0u);
+}
+
+TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
+  init_spec();
+  read("*link_command:\nmylink %o\n");
+  EXPECT_STREQ(spec_vars.link_command_spec, "mylink %o");
+  EXPECT_EQ(lookup_spec_text("link_command"), nullptr);
+  EXPECT_EQ(compilers.size(), 87u);
+}
+
+TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
+  init_spec();
+  read(".dx:\n@d\n\n.d:\ncompd-special %i\n");
+  ASSERT_EQ(compilers.size(), 89u);
+  const compiler_entry &forward = compilers[87];
+  EXPECT_STREQ(forward.key, ".dx");
+  EXPECT_STREQ(forward.spec_text, "@d");
+  EXPECT_EQ(forward.cpp_spec_text, nullptr);
+  EXPECT_EQ(forward.is_combinable, 0);
+  EXPECT_EQ(forward.needs_cpp, 0);
+  // Looked up from the last row, ".d" now finds the file's row first.
+  auto last_with_key = [](const char *key) {
+    for (auto row = compilers.rbegin(); row != compilers.rend(); ++row)
+      if (std::string_view(row->key) == key)
+        return std::string(row->spec_text);
+    return std::string("<none>");
+  };
+  EXPECT_EQ(last_with_key(".d"), "compd-special %i");
+  EXPECT_EQ(last_with_key(".dx"), "@d");
+  EXPECT_EQ(named_specs().size(), 130u);
+}
+
+TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
+  init_spec();
+  read(":\nlink-anyway\n");
+  ASSERT_EQ(compilers.size(), 88u);
+  EXPECT_STREQ(compilers.back().key, "");
+  EXPECT_STREQ(spec_vars.link_command_spec, "link-anyway");
+}
+
+// --- Directives ---
+
+TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
+  init_spec();
+  const std::string asm_text = builtin_static_specs.asm_spec;
+  read("%rename asm\t \tplain_asm\n*asm:\n%(plain_asm) -mextra\n", false, true);
+  EXPECT_EQ(text_of("plain_asm"), asm_text);
+  EXPECT_TRUE(find_spec("plain_asm")->from_user_file);
+  EXPECT_STREQ(spec_vars.asm_spec, "%(plain_asm) -mextra");
+
+  read("%rename lib_pux old_lib_pux");  // the last line, without a newline
+  EXPECT_EQ(text_of("old_lib_pux"), "--start-group -lsysglue -lc --end-group");
+  EXPECT_EQ(text_of("lib_pux"), "");
+}
+
+TEST_F(SpecsTest, RenameToTheSameNameDoesNothing) {
+  init_spec();
+  read("%rename cpp cpp\n");
+  EXPECT_STREQ(spec_vars.cpp_spec, builtin_static_specs.cpp_spec);
+  EXPECT_EQ(named_specs().size(), 130u);
+}
+
+TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
+  init_spec();
+  std::string path = write("r", "%rename lib_ads lib_ads_old\n");
+  global_options.opt_v = 1;
+  testing::internal::CaptureStderr();
+  read_specs(path.c_str(), false, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Reading specs from " + path + "\nrename spec lib_ads to lib_ads_old\n");
+}
+
+TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
+  init_spec();
+  write("prefix/inc.specs", "*from_prefix:\nP\n");
+  startfile_prefixes.entries.push_back(
+      {(dir_ / "prefix").string() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false});
+  read("%include <inc.specs>\n*after:\nA\n", false, true);
+  EXPECT_STREQ(lookup_spec_text("from_prefix"), "P");
+  EXPECT_TRUE(find_spec("from_prefix")->from_user_file);
+  EXPECT_STREQ(lookup_spec_text("after"), "A");
+}
+
+TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
+  init_spec();
+  std::string absolute = write("abs.specs", "*from_absolute:\nB\n");
+  write("rel.specs", "*from_relative:\nR\n%include_noerr <" + absolute + ">");
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(dir_);
+  read("%include\t <rel.specs>\n");
+  fs::current_path(old_cwd);
+  EXPECT_STREQ(lookup_spec_text("from_relative"), "R");
+  EXPECT_STREQ(lookup_spec_text("from_absolute"), "B");
+}
+
+TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
+  init_spec();
+  std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
+  global_options.opt_v = 1;
+  testing::internal::CaptureStderr();
+  read_specs(path.c_str(), false, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
+  EXPECT_STREQ(lookup_spec_text("after"), "A");
+
+  global_options.opt_v = 0;
+  testing::internal::CaptureStderr();
+  read_specs(path.c_str(), false, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// --- Messages ---
+
+TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
+  struct {
+    std::string file;
+    bool main_file;
+    std::string message;
+  } cases[] = {
+      {"*asm\n", false, "specs file malformed after 4 characters"},
+      {"*asm", false, "specs file malformed after 4 characters"},
+      {"*asm:", false, "specs file malformed after 5 characters"},
+      {"*asm:x", false, "specs file malformed after 5 characters"},
+      {"*asm:\n\n", false, "specs file malformed after 7 characters"},
+      {"*asm:\n# only a comment", false, "specs file malformed after 22 characters"},
+      {"*a:\nx\n\n\n\n*b:\ny\n", false, "specs file malformed after 6 characters"},
+      {"*a:\nx\n\nno colon here\n", false, "specs file malformed after 21 characters"},
+      {"%include <x>\n", true, "specs file malformed after 12 characters"},
+      {"%bogus\n", false, "specs unknown % command after 0 characters"},
+      {"*asm:\nA\n\n%foo bar\n", false, "specs unknown % command after 9 characters"},
+      {"%include<x>\n", false, "specs unknown % command after 0 characters"},
+      {"%rename\n", false, "specs unknown % command after 0 characters"},
+      {"%include x\n", false, "specs %include syntax malformed after 11 characters"},
+      {"%include <x\n", false, "specs %include syntax malformed after 11 characters"},
+      {"%include  \t<x> \n", false, "specs %include syntax malformed after 13 characters"},
+      {"%include ", false, "specs %include syntax malformed after 11 characters"},
+      {"%include <", false, "specs %include syntax malformed after 11 characters"},
+      {"%include_noerr y>", false, "specs %include syntax malformed after 17 characters"},
+      {"%rename 1a b\n", false, "specs %rename syntax malformed after 8 characters"},
+      {"%rename  _a b\n", false, "specs %rename syntax malformed after 9 characters"},
+      {"%rename asm\n", false, "specs %rename syntax malformed after 11 characters"},
+      {"%rename asm", false, "specs %rename syntax malformed after 11 characters"},
+      {"%rename asm\vb\n", false, "specs %rename syntax malformed after 11 characters"},
+      {"%rename asm \n", false, "specs %rename syntax malformed after 12 characters"},
+      {"%rename asm ", false, "specs %rename syntax malformed after 12 characters"},
+      {"%rename asm 2b\n", false, "specs %rename syntax malformed after 12 characters"},
+      {"%rename asm b \n", false, "specs %rename syntax malformed after 13 characters"},
+      {"%rename asm b\vc\n", false, "specs %rename syntax malformed after 13 characters"},
+      {"%rename nosuch b\n", false, "specs nosuch spec was not found to be renamed"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    init_spec();
+    EXPECT_EXIT(read(c.file, c.main_file), testing::ExitedWithCode(1), testing::Eq(fatal(c.message)));
+  }
+}
+
+TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
+  init_spec();
+  std::string path = write("clash", "%rename asm cpp\n");
+  EXPECT_EXIT(read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
+              testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
+}
+
+TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
+  init_spec();
+  std::string missing = (dir_ / "missing.specs").string();
+  EXPECT_EXIT(load_specs(missing.c_str()), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
+  EXPECT_EXIT(read_specs(dir_.c_str(), false, false), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: " + dir_.string() + ": Is a directory\n"));
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(dir_);
+  EXPECT_EXIT(read("%include <not-there.specs>\n"), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: not-there.specs: No such file or directory\n"));
+  fs::current_path(old_cwd);
+}
+
+// --- The listing ---
+
+TEST_F(SpecsTest, DumpListsEverySpecInListOrderThenTheLinkCommand) {
+  spec_vars.compiler_version = "4.8.2";
+  std::string expected;
+  auto add = [&](const char *name, const char *text) {
+    expected += std::string("*") + name + ":\n" + text + "\n\n";
+  };
+  for (const auto &[name, text] : std::vector<std::pair<const char *, const char *>>{
+           {"asm", builtin_static_specs.asm_spec},
+           {"asm_debug", builtin_static_specs.asm_debug}})
+    add(name, text);
+  std::string listing = dump();
+  EXPECT_EQ(listing.substr(0, expected.size()), expected);
+  EXPECT_NE(listing.find("\n\n*compcxx:\n\n\n*link_kiln_c_sequence:\n%G %L %G\n\n"),
+            std::string::npos);
+  EXPECT_NE(listing.find("\n\n*version:\n4.8.2\n\n"), std::string::npos);
+  std::string link_command = std::string("*link_command:\n") + spec_vars.link_command_spec + "\n\n";
+  EXPECT_EQ(listing.substr(listing.size() - link_command.size()), link_command);
+
+  // Every spec, in list order: the static specs, then the extra specs.
+  std::string all;
+  for (const spec_entry *entry : named_specs())
+    all += "*" + std::string(entry->spec_name) + ":\n" + entry->text() + "\n\n";
+  EXPECT_EQ(listing, all + link_command);
+}
+
+TEST_F(SpecsTest, DumpReadBackChangesNothing) {
+  // The values that start-up gives the specs that start unset.
+  spec_vars.compiler_version = "4.8.2";
+  spec_vars.multilib_select = ". ;";
+  spec_vars.multilib_defaults = "mbig mcall-sysv";
+  spec_vars.multilib_matches = "";
+  spec_vars.multilib_exclusions = "";
+  spec_vars.multilib_reuse = "";
+  std::vector<std::pair<std::string, std::string>> before;
+  std::string first = dump();
+  for (const spec_entry *entry : named_specs())
+    before.emplace_back(entry->spec_name, entry->text());
+  const std::string link_command = spec_vars.link_command_spec;
+
+  read_specs(write("dumped", first).c_str(), false, true);
+
+  ASSERT_EQ(named_specs().size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    const auto &[name, text] = before[i];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(named_specs()[i]->spec_name, name);
+    // A text that begins with blanks loses them: the parser skips white
+    // space before a text, and the blanks mean nothing to the evaluator.
+    EXPECT_EQ(named_specs()[i]->text(), text.substr(text.find_first_not_of(" \t")));
+  }
+  EXPECT_EQ(spec_vars.link_command_spec, link_command);
+  EXPECT_EQ(compilers.size(), 87u);
+  // Read back once more, the listing stays exactly the same.
+  std::string second = dump();
+  read_specs(write("dumped-again", second).c_str(), false, true);
+  EXPECT_EQ(dump(), second);
+}
+
+}  // namespace

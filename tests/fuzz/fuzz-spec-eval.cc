@@ -1,0 +1,47 @@
+// Fuzzes spec evaluation: the input is a spec evaluated against a fixed set
+// of switches and a D input, under -### so that no command runs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "driver/command-line.h"
+#include "driver/compilers.h"
+#include "driver/driver.h"
+#include "driver/spec-eval.h"
+#include "driver/specs.h"
+#include "driver/temp-files.h"
+#include "fuzz-harness.h"
+#include "options/opts.h"
+
+namespace {
+
+void record_switches() {
+  command_line = command_line_state{};
+  command_line.verbose_only_flag = 1;
+  const char *out = "out.o";
+  const char *define = "NAME";
+  for (const char *name : {"-O2", "-fno-foo", "-ffoo", "-mrvl", "-g", "-Wall", "-MD", "-c"})
+    save_switch(name, 0, nullptr, false, true);
+  save_switch("-o", 1, &out, false, true);
+  save_switch("-D", 1, &define, false, true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string spec(reinterpret_cast<const char *>(data), size);
+  spec = spec.substr(0, spec.find('\0'));
+  fuzz::run_once([&] {
+    init_options_struct(&global_options, &global_options_set);
+    record_switches();
+    init_compilers();
+    init_spec();
+    main_sequence = main_sequence_state{};
+    spec_eval = spec_eval_state{};
+    set_input("dir/main.d");
+    main_sequence.outfiles.assign(1, std::nullopt);
+    do_spec(spec.c_str());
+  });
+  delete_temp_files();
+  return 0;
+}
