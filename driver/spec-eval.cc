@@ -641,6 +641,7 @@ void do_self_spec(const char *spec) {
       decode_cmdline_options_to_array(unsigned(argv.size() - 1), argv.data(), CLASS_DRIVER);
   cl_option_handlers handlers;
   set_option_handlers(&handlers);
+  size_t first_new = command_line.switches.size();
   for (size_t j = 1; j < decoded.size(); ++j) {
     const cl_decoded_option &option = decoded[j];
     switch (option.option_index) {
@@ -661,6 +662,12 @@ void do_self_spec(const char *spec) {
         break;
     }
   }
+  // A switch that the specs themselves add (such as -pthread for -fopenmp)
+  // is one the built-in specs may accept, even when the option table does
+  // not know it: the user never typed it, so it must not be reported as an
+  // unrecognized option.
+  for (size_t i = first_new; i < command_line.switches.size(); ++i)
+    command_line.switches[i].in_option_table = true;
 }
 
 void do_option_spec(const char *name, const char *spec) {

@@ -355,18 +355,20 @@ std::string load_specs(const char *filename) {
   struct stat status;
   if (fd < 0 || fstat(fd, &status) != 0)
     pfatal_with_name(filename);
-  std::string raw(size_t(status.st_size), '\0');
-  size_t length = 0;
-  while (length < raw.size()) {
-    ssize_t n = read(fd, raw.data() + length, raw.size() - length);
+  // The size is only a first guess: what is read counts. A directory fails
+  // at the first read.
+  std::string raw;
+  raw.reserve(size_t(status.st_size));
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0)
       pfatal_with_name(filename);
     if (n == 0)
       break;
-    length += size_t(n);
+    raw.append(buffer, size_t(n));
   }
   close(fd);
-  raw.resize(length);
   return normalise_line_ends(raw);
 }
 

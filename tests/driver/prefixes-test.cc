@@ -78,6 +78,16 @@ void make_file(const std::string &path, mode_t mode) {
 class PrefixesTest : public testing::Test {
  protected:
   void SetUp() override {
+    reset_state();
+    root_ = host::lrealpath(scratch_.path().c_str());
+  }
+  void TearDown() override {
+    clear_specs();
+    host::set_std_prefix(KILN_PREFIX);
+  }
+
+  // Forgets every prefix and setting an earlier step made.
+  static void reset_state() {
     for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
       list->entries.clear();
     kiln_exec_prefix.reset();
@@ -91,11 +101,6 @@ class PrefixesTest : public testing::Test {
     init_options_struct(&global_options, &global_options_set);
     diagnostic_initialize(global_dc, 0);
     clear_specs();
-    root_ = host::lrealpath(scratch_.path().c_str());
-  }
-  void TearDown() override {
-    clear_specs();
-    host::set_std_prefix(KILN_PREFIX);
   }
 
   static void add(path_prefix &list, const std::string &dir, prefix_suffix_rule rule,
@@ -384,7 +389,8 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    reset_state();
+    unsetenv("KILN_EXEC_PREFIX");
     relocate_installation(decode(expand(c.args, root_)));
     const std::string exec = expand(c.exec_prefix, root_);
     const std::string dir = exec.substr(0, exec.size() - std::string("lib/kiln/").size());
@@ -417,9 +423,11 @@ TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
   // The directories do not exist, so their "DIR/.." pairs go.
   EXPECT_EQ(describe(exec_prefixes), (texts{"/kiln-env/libexec/kiln/ r0"}));
   EXPECT_EQ(describe(startfile_prefixes), (texts{"/kiln-env/lib/kiln/ r0"}));
-  // The installation prefix before "lib/kiln/" became the standard prefix.
+  // The installation prefix before "lib/kiln/", with its trailing slash,
+  // became the standard prefix.
   ScopedEnv root("KILN_ROOT", "/r");
-  EXPECT_EQ(host::update_path("/kiln-env/include/", "KILN"), "/r/include/");
+  EXPECT_EQ(host::update_path("/kiln-env/", "KILN"), "/r");
+  EXPECT_EQ(host::update_path("/kiln-env//include/", "KILN"), "/r/include/");
 }
 
 TEST_F(RelocationTest, EnvironmentPrefixInItsConfiguredPlaceKeepsTheConfiguredLibexec) {
@@ -456,6 +464,7 @@ TEST_F(PrefixesTest, SysrootedPrefixesMustBeAbsolute) {
 }
 
 TEST_F(PrefixesTest, SysrootedPrefixesMoveBelowTheSystemRoot) {
+  host::set_std_prefix("/kiln-std");
   ScopedEnv kiln("KILN_ROOT", "/r");
   ScopedEnv asmlink("ASMLINK_ROOT", "/a");
   struct {
@@ -468,7 +477,7 @@ TEST_F(PrefixesTest, SysrootedPrefixesMoveBelowTheSystemRoot) {
       {"system root", "/sys", std::nullopt, "/sys/usr/lib/"},
       {"one trailing slash removed, suffix added", "/sys//", "/v2", "/sys//v2/usr/lib/"},
       // Below the root the key is KILN's.
-      {"system root inside the installation", KILN_PREFIX "/sysroot/", std::nullopt,
+      {"system root inside the installation", "/kiln-std/sysroot/", std::nullopt,
        "/r/sysroot/usr/lib/"},
   };
   for (const auto &c : cases) {
@@ -483,6 +492,7 @@ TEST_F(PrefixesTest, SysrootedPrefixesMoveBelowTheSystemRoot) {
 }
 
 TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
+  host::set_std_prefix("/kiln-std");
   kiln_exec_prefix = root_ + "/lib/kiln/";
   struct {
     const char *what;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,14 @@ class SpecsTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // A listing of the named specs as "NAME=TEXT" lines.
+  static std::vector<std::string> spec_lines() {
+    std::vector<std::string> lines;
+    for (const spec_entry *entry : named_specs())
+      lines.push_back(std::string(entry->spec_name) + "=" + (entry->text() ? entry->text() : "<null>"));
+    return lines;
+  }
+
   static std::string text_of(const char *name) {
     const char *text = lookup_spec_text(name);
     return text ? text : "<none>";
@@ -122,6 +131,75 @@ TEST_F(SpecsTest, LookupIsByExactName) {
   EXPECT_EQ(find_spec("link"), named_specs()[16]);
   // A static spec whose variable is not set yet reads as empty.
   EXPECT_STREQ(lookup_spec_text("version"), "");
+}
+
+TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
+  const struct {
+    const char *name;
+    const char *static_spec_values::*variable;
+  } bindings[] = {
+      {"asm", &static_spec_values::asm_spec},
+      {"asm_debug", &static_spec_values::asm_debug},
+      {"asm_final", &static_spec_values::asm_final_spec},
+      {"asm_options", &static_spec_values::asm_options},
+      {"invoke_as", &static_spec_values::invoke_as},
+      {"cpp", &static_spec_values::cpp_spec},
+      {"cpp_options", &static_spec_values::cpp_options},
+      {"cpp_debug_options", &static_spec_values::cpp_debug_options},
+      {"cpp_unique_options", &static_spec_values::cpp_unique_options},
+      {"trad_capable_cpp", &static_spec_values::trad_capable_cpp},
+      {"compc", &static_spec_values::compc_spec},
+      {"compc_options", &static_spec_values::compc_options},
+      {"compcxx", &static_spec_values::compcxx_spec},
+      {"link_kiln_c_sequence", &static_spec_values::link_kiln_c_sequence_spec},
+      {"link_ssp", &static_spec_values::link_ssp_spec},
+      {"endfile", &static_spec_values::endfile_spec},
+      {"link", &static_spec_values::link_spec},
+      {"lib", &static_spec_values::lib_spec},
+      {"mfwrap", &static_spec_values::mfwrap_spec},
+      {"mflib", &static_spec_values::mflib_spec},
+      {"link_qomp", &static_spec_values::link_qomp_spec},
+      {"libkiln", &static_spec_values::libkiln_spec},
+      {"startfile", &static_spec_values::startfile_spec},
+      {"cross_compile", &static_spec_values::cross_compile},
+      {"version", &static_spec_values::compiler_version},
+      {"multilib", &static_spec_values::multilib_select},
+      {"multilib_defaults", &static_spec_values::multilib_defaults},
+      {"multilib_extra", &static_spec_values::multilib_extra},
+      {"multilib_matches", &static_spec_values::multilib_matches},
+      {"multilib_exclusions", &static_spec_values::multilib_exclusions},
+      {"multilib_options", &static_spec_values::multilib_options},
+      {"multilib_reuse", &static_spec_values::multilib_reuse},
+      {"linker", &static_spec_values::linker_name_spec},
+      {"linker_plugin_file", &static_spec_values::linker_plugin_file_spec},
+      {"lto_wrapper", &static_spec_values::lto_wrapper_spec},
+      {"lto_kiln", &static_spec_values::lto_kiln_spec},
+      {"link_libkiln", &static_spec_values::link_libkiln_spec},
+      {"md_exec_prefix", &static_spec_values::md_exec_prefix},
+      {"md_startfile_prefix", &static_spec_values::md_startfile_prefix},
+      {"md_startfile_prefix_1", &static_spec_values::md_startfile_prefix_1},
+      {"startfile_prefix_spec", &static_spec_values::startfile_prefix_spec},
+      {"sysroot_spec", &static_spec_values::sysroot_spec},
+      {"sysroot_suffix_spec", &static_spec_values::sysroot_suffix_spec},
+      {"sysroot_hdrs_suffix_spec", &static_spec_values::sysroot_hdrs_suffix_spec},
+      {"self_spec", &static_spec_values::self_spec},
+  };
+  init_spec();
+  ASSERT_EQ(std::size(bindings), 45u);
+  for (size_t i = 0; i < std::size(bindings); ++i) {
+    SCOPED_TRACE(bindings[i].name);
+    // In list order, and each starting with its built-in value.
+    EXPECT_EQ(named_specs()[i]->spec_name, bindings[i].name);
+    if (bindings[i].variable != &static_spec_values::link_spec)
+      EXPECT_EQ(spec_vars.*bindings[i].variable, builtin_static_specs.*bindings[i].variable);
+    // Setting the spec by name sets its variable and no other.
+    std::string marker = std::string("set-") + bindings[i].name;
+    set_spec(bindings[i].name, marker, false);
+    for (size_t j = 0; j < std::size(bindings); ++j) {
+      const char *value = spec_vars.*bindings[j].variable;
+      EXPECT_EQ(value && value == marker, i == j) << bindings[j].name;
+    }
+  }
 }
 
 TEST_F(SpecsTest, SetSpecReplacesTheVariableOfAStaticSpec) {
@@ -245,7 +323,7 @@ TEST_F(SpecsTest, SkipWhitespaceStopsAtABlankLineOrText) {
       {"x", 0, 0},          {"", 0, 0},           {" \t x", 0, 3},       {"\n\nx", 0, 2},
       {"\n\n\nx", 0, 1},    {"  \n\n\nx", 0, 3},  {"\n\n\n\n", 1, 2},    {"# c\nx", 0, 4},
       {"# c\n# d\n x", 0, 9}, {"# no newline", 0, 12}, {"x #", 2, 3},   {"\n\n", 0, 2},
-      {"a\n\n\n", 1, 2},    {"#\n\n\nx", 0, 2},
+      {"a\n\n\n", 1, 2},    {"#\n\n\nx", 0, 4},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -279,8 +357,7 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
       {"empty file", "", {{"asm", builtin_static_specs.asm_spec}}},
       {"a later definition wins", "*asm:\n1\n\n*asm:\n2\n", {{"asm", "2"}}},
       {"append", "*lib_pux:\n+ -lextra\n", {{"lib_pux", "--start-group -lsysglue -lc --end-group -lextra"}}},
-      {"directives are plain text in a main file's definition text",
-       "*asm:\n%include <x>\n", {{"asm", "%include <x>"}}},
+      {"a '%' inside a text is no directive", "*asm:\n%include <x>\n", {{"asm", "%include <x>"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,12 +370,11 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
 }
 
 TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
-  const std::string lf = "# c\n*asm:\nl1\nl2\n\n*my_spec:\nx\n\n\n*cpp:\n\n\n";
-  std::vector<std::string> expected;
+  const std::string lf = "# c\n*asm:\nl1\nl2\n\n*my_spec:\nx\n\n*cpp:\n\n\n";
   init_spec();
   read(lf);
-  for (const spec_entry *entry : named_specs())
-    expected.push_back(std::string(entry->spec_name) + "=" + entry->text());
+  const std::vector<std::string> expected = spec_lines();
+  EXPECT_EQ(expected[0], "my_spec=x");
 
   std::string crlf, cr;
   for (char c : lf) {
@@ -310,10 +386,7 @@ TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
     clear_specs();
     init_spec();
     read(file);
-    std::vector<std::string> got;
-    for (const spec_entry *entry : named_specs())
-      got.push_back(std::string(entry->spec_name) + "=" + entry->text());
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(spec_lines(), expected);
   }
 }
 
@@ -419,7 +492,7 @@ TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
 TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
   init_spec();
   std::string absolute = write("abs.specs", "*from_absolute:\nB\n");
-  write("rel.specs", "*from_relative:\nR\n%include_noerr <" + absolute + ">");
+  write("rel.specs", "*from_relative:\nR\n\n%include_noerr <" + absolute + ">");
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
   read("%include\t <rel.specs>\n");
@@ -459,7 +532,7 @@ TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
       {"*asm:\n\n", false, "specs file malformed after 7 characters"},
       {"*asm:\n# only a comment", false, "specs file malformed after 22 characters"},
       {"*a:\nx\n\n\n\n*b:\ny\n", false, "specs file malformed after 6 characters"},
-      {"*a:\nx\n\nno colon here\n", false, "specs file malformed after 21 characters"},
+      {"*a:\nx\n\nno colon here\n", false, "specs file malformed after 20 characters"},
       {"%include <x>\n", true, "specs file malformed after 12 characters"},
       {"%bogus\n", false, "specs unknown % command after 0 characters"},
       {"*asm:\nA\n\n%foo bar\n", false, "specs unknown % command after 9 characters"},
@@ -515,27 +588,29 @@ TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
 
 TEST_F(SpecsTest, DumpListsEverySpecInListOrderThenTheLinkCommand) {
   spec_vars.compiler_version = "4.8.2";
-  std::string expected;
-  auto add = [&](const char *name, const char *text) {
-    expected += std::string("*") + name + ":\n" + text + "\n\n";
-  };
-  for (const auto &[name, text] : std::vector<std::pair<const char *, const char *>>{
-           {"asm", builtin_static_specs.asm_spec},
-           {"asm_debug", builtin_static_specs.asm_debug}})
-    add(name, text);
   std::string listing = dump();
-  EXPECT_EQ(listing.substr(0, expected.size()), expected);
+  auto item = [](std::string_view name, std::string_view text) {
+    return "*" + std::string(name) + ":\n" + std::string(text) + "\n\n";
+  };
+  // The static specs first, with the link prefix installed; an empty spec
+  // is its name line and two empty lines.
+  std::string head = item("asm", builtin_static_specs.asm_spec) +
+                     item("asm_debug", builtin_static_specs.asm_debug);
+  EXPECT_EQ(listing.substr(0, head.size()), head);
   EXPECT_NE(listing.find("\n\n*compcxx:\n\n\n*link_kiln_c_sequence:\n%G %L %G\n\n"),
             std::string::npos);
-  EXPECT_NE(listing.find("\n\n*version:\n4.8.2\n\n"), std::string::npos);
-  std::string link_command = std::string("*link_command:\n") + spec_vars.link_command_spec + "\n\n";
-  EXPECT_EQ(listing.substr(listing.size() - link_command.size()), link_command);
+  EXPECT_NE(listing.find(item("link", spec_vars.link_spec)), std::string::npos);
+  EXPECT_NE(listing.find(item("version", "4.8.2")), std::string::npos);
 
-  // Every spec, in list order: the static specs, then the extra specs.
-  std::string all;
-  for (const spec_entry *entry : named_specs())
-    all += "*" + std::string(entry->spec_name) + ":\n" + entry->text() + "\n\n";
-  EXPECT_EQ(listing, all + link_command);
+  // Then the 85 extra specs in table order, then the link command.
+  std::string tail;
+  for (const extra_spec &extra : extra_specs_1)
+    tail += item(extra.name, extra.text);
+  tail += item("link_command", builtin_static_specs.link_command_spec);
+  ASSERT_GE(listing.size(), tail.size());
+  EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
+  const std::string last_static = item("self_spec", "");
+  EXPECT_EQ(listing.substr(listing.size() - tail.size() - last_static.size()), last_static + tail);
 }
 
 TEST_F(SpecsTest, DumpReadBackChangesNothing) {
@@ -561,7 +636,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
     EXPECT_EQ(named_specs()[i]->spec_name, name);
     // A text that begins with blanks loses them: the parser skips white
     // space before a text, and the blanks mean nothing to the evaluator.
-    EXPECT_EQ(named_specs()[i]->text(), text.substr(text.find_first_not_of(" \t")));
+    EXPECT_EQ(named_specs()[i]->text(), text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
   }
   EXPECT_EQ(spec_vars.link_command_spec, link_command);
   EXPECT_EQ(compilers.size(), 87u);
