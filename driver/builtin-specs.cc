@@ -279,3 +279,10 @@ const option_default_spec option_default_specs[] = {
 const configure_default_option configure_default_options[] = {
     {"cpu", KILN_DEFAULT_CPU},
 };
+
+// The configured multilib description: only the top directory.
+const std::vector<const char *> multilib_raw = {". ;"};
+const std::vector<const char *> multilib_matches_raw = {};
+const std::vector<const char *> multilib_exclusions_raw = {};
+const std::vector<const char *> multilib_reuse_raw = {};
+const std::vector<const char *> multilib_defaults_raw = {"mbig", "mcall-sysv"};

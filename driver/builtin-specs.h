@@ -6,6 +6,8 @@
 // with the configure-time defaults they apply.
 #pragma once
 
+#include <vector>
+
 #include "driver/compilers.h"
 #include "driver/specs.h"
 
@@ -36,3 +38,12 @@ struct configure_default_option {
   const char *value;
 };
 extern const configure_default_option configure_default_options[1];
+
+// The configured multilib description, as rows that start-up joins into the
+// multilib specs: those of the first four without separators, the defaults
+// with one space between them.
+extern const std::vector<const char *> multilib_raw;
+extern const std::vector<const char *> multilib_matches_raw;
+extern const std::vector<const char *> multilib_exclusions_raw;
+extern const std::vector<const char *> multilib_reuse_raw;
+extern const std::vector<const char *> multilib_defaults_raw;

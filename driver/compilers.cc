@@ -1,5 +1,7 @@
 #include "driver/compilers.h"
 
-std::vector<compiler_entry> compilers;
+std::deque<compiler_entry> compilers;
 
-void init_compilers() { compilers.assign(default_compilers, default_compilers + n_default_compilers); }
+void init_compilers() {
+  compilers.assign(default_compilers, default_compilers + n_default_compilers);
+}

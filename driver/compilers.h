@@ -4,7 +4,7 @@
 // files append rows, which win because lookup runs from the last row.
 #pragma once
 
-#include <vector>
+#include <deque>
 
 struct compiler_entry {
   const char *key;        // ".d", "@d" or "-" (standard input)
@@ -17,8 +17,10 @@ struct compiler_entry {
 extern const compiler_entry default_compilers[];
 extern const int n_default_compilers;
 
-// The working table (without a terminating row).
-extern std::vector<compiler_entry> compilers;
+// The working table (without a terminating row). A deque, because a specs
+// file read while a spec is evaluated (%:include) may append rows while
+// earlier rows are in use.
+extern std::deque<compiler_entry> compilers;
 
 // Makes `compilers` a copy of the built-in table.
 void init_compilers();

@@ -14,6 +14,7 @@
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
+#include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
@@ -446,6 +447,7 @@ int driver_main(int argc, char **argv) {
   if (std::atexit(delete_temp_files) != 0)
     fatal_error("atexit failed");
   install_signal_handlers();
+  assemble_multilib_specs();
 
   process_command(decoded);
   init_compilers();

@@ -17,3 +17,7 @@ struct multilib_selection {
 
 // Set once, before any lookup that uses multilib directories.
 inline multilib_selection multilib;
+
+// Joins the configured multilib rows into the multilib specs (before the
+// command line is processed).
+void assemble_multilib_specs();

@@ -397,6 +397,10 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
     }
     switch (c) {
       case '\n':
+        // A line end would run a command, which the arguments of a spec
+        // function must never do.
+        if (spec_eval.processing_spec_function)
+          fatal_error("spec function arguments %qs contain a newline", spec);
         if (int value = end_of_command_line())
           return value;
         break;

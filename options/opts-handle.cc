@@ -63,6 +63,8 @@ void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
   }
   if (decoded->option_index == OPTION_IGNORE)
     return;
+  // Input files and the program name are the caller's to record.
+  kiln_assert(decoded->option_index < cl_options_count);
 
   if (report_decoding_error(decoded, location))
     return;

@@ -160,6 +160,7 @@ TEST_F(SpecEvalTest, MalformedSpecsAreFatal) {
       {"%{:b}", "braced spec ':b}' is invalid at ':'"},
       {"%{S:a", "braced spec body 'a' is invalid"},
       {"%{S:%* x}", "braced spec body '%* x}' is invalid"},
+      {"%:replace-extension(a\nb .c)", "spec function arguments 'a\nb .c' contain a newline"},
   };
   for (const auto &c : cases)
     EXPECT_EXIT(do_spec_2(c.spec), testing::ExitedWithCode(1),

@@ -78,7 +78,8 @@ class SpecsTest : public testing::Test {
   static std::vector<std::string> spec_lines() {
     std::vector<std::string> lines;
     for (const spec_entry *entry : named_specs())
-      lines.push_back(std::string(entry->spec_name) + "=" + (entry->text() ? entry->text() : "<null>"));
+      lines.push_back(std::string(entry->spec_name) + "=" +
+                      (entry->text() ? entry->text() : "<null>"));
     return lines;
   }
 
@@ -320,10 +321,20 @@ TEST_F(SpecsTest, SkipWhitespaceStopsAtABlankLineOrText) {
     std::string text;
     size_t pos, expected;
   } cases[] = {
-      {"x", 0, 0},          {"", 0, 0},           {" \t x", 0, 3},       {"\n\nx", 0, 2},
-      {"\n\n\nx", 0, 1},    {"  \n\n\nx", 0, 3},  {"\n\n\n\n", 1, 2},    {"# c\nx", 0, 4},
-      {"# c\n# d\n x", 0, 9}, {"# no newline", 0, 12}, {"x #", 2, 3},   {"\n\n", 0, 2},
-      {"a\n\n\n", 1, 2},    {"#\n\n\nx", 0, 4},
+      {"x", 0, 0},
+      {"", 0, 0},
+      {" \t x", 0, 3},
+      {"\n\nx", 0, 2},
+      {"\n\n\nx", 0, 1},
+      {"  \n\n\nx", 0, 3},
+      {"\n\n\n\n", 1, 2},
+      {"# c\nx", 0, 4},
+      {"# c\n# d\n x", 0, 9},
+      {"# no newline", 0, 12},
+      {"x #", 2, 3},
+      {"\n\n", 0, 2},
+      {"a\n\n\n", 1, 2},
+      {"#\n\n\nx", 0, 4},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -356,7 +367,9 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
       {"leading comments and blank lines", "# head\n\n\t*asm:\nab\n", {{"asm", "ab"}}},
       {"empty file", "", {{"asm", builtin_static_specs.asm_spec}}},
       {"a later definition wins", "*asm:\n1\n\n*asm:\n2\n", {{"asm", "2"}}},
-      {"append", "*lib_pux:\n+ -lextra\n", {{"lib_pux", "--start-group -lsysglue -lc --end-group -lextra"}}},
+      {"append",
+       "*lib_pux:\n+ -lextra\n",
+       {{"lib_pux", "--start-group -lsysglue -lc --end-group -lextra"}}},
       {"a '%' inside a text is no directive", "*asm:\n%include <x>\n", {{"asm", "%include <x>"}}},
   };
   for (const auto &c : cases) {
@@ -559,15 +572,17 @@ TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
     init_spec();
-    EXPECT_EXIT(read(c.file, c.main_file), testing::ExitedWithCode(1), testing::Eq(fatal(c.message)));
+    EXPECT_EXIT(read(c.file, c.main_file), testing::ExitedWithCode(1),
+                testing::Eq(fatal(c.message)));
   }
 }
 
 TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
   init_spec();
   std::string path = write("clash", "%rename asm cpp\n");
-  EXPECT_EXIT(read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
-              testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
+  EXPECT_EXIT(
+      read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
+      testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
 }
 
 TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
@@ -636,7 +651,8 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
     EXPECT_EQ(named_specs()[i]->spec_name, name);
     // A text that begins with blanks loses them: the parser skips white
     // space before a text, and the blanks mean nothing to the evaluator.
-    EXPECT_EQ(named_specs()[i]->text(), text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
+    EXPECT_EQ(named_specs()[i]->text(),
+              text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
   }
   EXPECT_EQ(spec_vars.link_command_spec, link_command);
   EXPECT_EQ(compilers.size(), 87u);
