@@ -160,6 +160,9 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
     if (!entry)
       entry = &temp_name_table.temp_names.emplace_back(temp_name_entry{suffix, unique, ""});
     entry->file_name = host::make_temp_file(suffix.c_str());
+    // Registered as soon as it exists, so that a run that stops before the
+    // argument is complete (a fatal error) still deletes it.
+    record_temp_file(entry->file_name.c_str(), true, false);
   }
   temp_filename = entry->file_name;
   append(entry->file_name);
@@ -170,6 +173,8 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
 // Writes the names into a response file and passes "@" and its name.
 void create_at_file(const std::vector<std::string> &names) {
   std::string temp_file = host::make_temp_file(nullptr);
+  if (!command_line.save_temps_flag)
+    record_temp_file(temp_file.c_str(), true, true);
   FILE *f = std::fopen(temp_file.c_str(), "w");
   if (!f)
     fatal_error("could not open temporary response file %s", temp_file.c_str());
@@ -180,8 +185,6 @@ void create_at_file(const std::vector<std::string> &names) {
   if (std::fclose(f) != 0)
     fatal_error("could not close temporary response file %s", temp_file.c_str());
   store_arg("@" + temp_file, 0, 0);
-  if (!command_line.save_temps_flag)
-    record_temp_file(temp_file.c_str(), true, true);
 }
 
 // %i: the input, or every input of the current compiler when combined.

@@ -167,6 +167,18 @@ class CompileCommandsTest(unittest.TestCase):
         self.assertNotIn("-Wno-frob'", result.stderr)
         self.assertNotIn("compd", result.stderr, "nothing runs after an error")
 
+    def test_temporaries_go_when_a_fatal_error_stops_the_run(self):
+        (self.tree.libexec_dir / "libltoplug.so").unlink()
+        result = self.tree.run(["-###", "main.d"])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("kiln: fatal error: -fuse-linker-plugin, but libltoplug.so not found\n",
+                      result.stderr)
+        self.assertIn(" -o ", result.stderr, "the compile commands were made first")
+        self.assertEqual(self.tree.temp_files(), [])
+        # Without the plugin option the link goes on.
+        result = self.tree.run(["-###", "-fno-use-linker-plugin", "main.d"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_collect_options_are_quoted(self):
         result = self.tree.run(["-###", "-c", "-o", "it's.o", "main.d"])
         self.assertIn("COLLECT_KILN_OPTIONS='-c' '-o' 'it'\\''s.o' '-mcpu=750'\n", result.stderr)
