@@ -161,7 +161,10 @@ void scan_option(d_command_line &cl, const cl_decoded_option &option, option_mar
       marks.removed = true;
       break;
     case OPT_fonly_eq: {
-      std::string_view file = arg ? arg : "";
+      // Without a file name it stays for option handling to report.
+      if (option.error_bits & BAD_MISSING_ARGUMENT)
+        break;
+      std::string_view file = arg;
       cl.only_source = file.ends_with(".d") ? opts_obstack.save(file)
                                             : opts_obstack.concat({file, ".d"});
       marks.removed = true;

@@ -186,6 +186,8 @@ TEST_F(DSpecTest, RewritesTheListWithoutALink) {
       {{"-c", "-defaultlib=def", "lib.d"}, {"kiln", "-c", "lib.d", "-o lib.o", "-l def"}, 1},
       // -fonly= alone rewrites; the object is named after the first D source.
       {{"-c", "a.d", "-fonly=b"}, {"kiln", "-c", "-fonly=b.d", "b.d", "-o a.o"}, 0},
+      // -fonly= without a name is left for option handling to report.
+      {{"-c", "a.d", "-fonly="}, {"kiln", "-c", "a.d", "-fonly="}, 0},
   };
   for (const rewrite_case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
