@@ -23,6 +23,7 @@
 #include "host/argv.h"
 #include "host/filename.h"
 #include "host/host-conventions.h"
+#include "host/pex-common.h"
 #include "host/xmalloc.h"
 #include "options/opts.h"
 
@@ -38,6 +39,8 @@ void pfatal_with_name(const char *name) {
 
 void fatal_signal(int sig) {
   std::signal(sig, SIG_DFL);
+  // The children go too, so that none writes a file after the clean-up.
+  host::pex_signal_children(sig);
   delete_failure_queue();
   delete_temp_files();
   std::raise(sig);

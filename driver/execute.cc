@@ -1,8 +1,12 @@
 #include "driver/execute.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +16,9 @@
 #include "driver/driver.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
+#include "driver/temp-files.h"
+#include "host/pex-common.h"
+#include "host/strsignal.h"
 #include "options/opts.h"
 
 namespace {
@@ -91,6 +98,90 @@ std::vector<pipeline_command> split_commands(bool wrapped) {
   return commands;
 }
 
+// The -time=FILE form of an element: bare, or quoted when it holds a
+// quote, a backslash, a dollar sign or white space.
+std::string quoted_for_time_file(const std::string &arg) {
+  if (arg.find_first_of("\"\\$ \t\n\v\f\r") == std::string::npos)
+    return arg;
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '\\' || c == '$')
+      quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void report_times(const pipeline_command &command, const host::process_times &times) {
+  double user = times.user_secs + times.user_usecs / 1000000.0;
+  double system = times.system_secs + times.system_usecs / 1000000.0;
+  if (user + system == 0)
+    return;
+  if (global_options.opt_time)
+    fnotice(stderr, "# %s %.2f %.2f\n", command.program_name.c_str(), user, system);
+  if (FILE *file = command_line.report_times_to_file.get()) {
+    std::fprintf(file, "%g %g", user, system);
+    std::fprintf(file, " %s", quoted_for_time_file(command.program_name).c_str());
+    for (size_t i = 1; i < command.argument_vector.size(); ++i)
+      std::fprintf(file, " %s", quoted_for_time_file(command.argument_vector[i]).c_str());
+    std::fputc('\n', file);
+    std::fflush(file);
+  }
+}
+
+// Starts the commands as one pipeline, waits for all of them and judges
+// their ends.
+int run_commands(const std::vector<pipeline_command> &commands) {
+  bool record_times = global_options.opt_time || command_line.report_times_to_file;
+  std::unique_ptr<host::process_set> set =
+      host::pex_init(host::PEX_INIT_USE_PIPES | (record_times ? host::PEX_INIT_RECORD_TIMES : 0),
+                     progname, current_temp_filename());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const pipeline_command &command = commands[i];
+    std::vector<const char *> argv;
+    for (const std::string &arg : command.argument_vector)
+      argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    int flags = (i + 1 == commands.size() ? host::PEX_RUN_LAST : 0) |
+                (command.found ? 0 : host::PEX_RUN_SEARCH);
+    int err;
+    if (const char *errmsg =
+            host::pex_run(*set, flags, argv[0], argv.data(), nullptr, nullptr, &err)) {
+      if (err == 0)
+        fatal_error("%s", errmsg);
+      errno = err;
+      pfatal_with_name(errmsg);
+    }
+  }
+  ++main_sequence.execution_count;
+
+  std::vector<int> statuses(commands.size());
+  if (!host::pex_get_status(*set, int(commands.size()), statuses.data()))
+    fatal_error("failed to get exit status: %m");
+  std::vector<host::process_times> times(commands.size());
+  if (record_times && !host::pex_get_times(*set, int(commands.size()), times.data()))
+    fatal_error("failed to get process times: %m");
+  set.reset();
+
+  int result = 0;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    int status = statuses[i];
+    if (WIFSIGNALED(status)) {
+      // The outputs of the crashed step are half written: they go too.
+      delete_failure_queue();
+      internal_error("%s (program %s)", host::strsignal(WTERMSIG(status)),
+                     commands[i].program_name.c_str());
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      main_sequence.greatest_status = std::max(main_sequence.greatest_status, WEXITSTATUS(status));
+      result = -1;
+    }
+    if (record_times)
+      report_times(commands[i], times[i]);
+  }
+  return result;
+}
+
 }  // namespace
 
 void insert_wrapper(const std::string &wrapper) {
@@ -122,11 +213,9 @@ int execute() {
 
   if (global_options.opt_v)
     echo(commands);
-  ++main_sequence.execution_count;
-  if (command_line.verbose_only_flag)
+  if (command_line.verbose_only_flag) {
+    ++main_sequence.execution_count;
     return 0;
-  // Starting child programs comes with the process layer; until then the
-  // driver says so and the command counts as failed.
-  sorry("running %qs", commands[0].program_name.c_str());
-  return -1;
+  }
+  return run_commands(commands);
 }

@@ -78,9 +78,9 @@ std::optional<std::string> sysroot_suffix_from_spec(const char *spec, const char
 
 // The words of startfile_prefix_spec; unset when it is empty or fails.
 std::optional<std::vector<std::string>> startfile_prefix_words() {
+  // do_spec_2 ends the last word itself.
   if (!*spec_vars.startfile_prefix_spec || do_spec_2(spec_vars.startfile_prefix_spec) != 0)
     return std::nullopt;
-  do_spec_1(" ", 0, nullptr);  // ends the last word
   return spec_eval.argbuf;
 }
 
@@ -94,7 +94,6 @@ void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
   auto relocate = keep_links ? host::make_relative_prefix_ignore_links : host::make_relative_prefix;
 
   const char *from_environment = std::getenv("KILN_EXEC_PREFIX");
-  kiln_libexec_prefix = standard_libexec_prefix;
   if (!from_environment) {
     const char *program = decoded[0].argument;
     kiln_exec_prefix = relocate(program, standard_bindir_prefix, standard_exec_prefix);
@@ -171,12 +170,12 @@ void add_machine_and_startfile_prefixes() {
     add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
-  if (auto suffix = sysroot_suffix_from_spec(spec_vars.sysroot_suffix_spec,
-                                             "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
+  if (auto suffix = sysroot_suffix_from_spec(
+          spec_vars.sysroot_suffix_spec, "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     target_sysroot_suffix = suffix;
-  if (auto suffix =
-          sysroot_suffix_from_spec(spec_vars.sysroot_hdrs_suffix_spec,
-                                   "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
+  if (auto suffix = sysroot_suffix_from_spec(
+          spec_vars.sysroot_hdrs_suffix_spec,
+          "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     target_sysroot_hdrs_suffix = suffix;
 
   if (auto words = startfile_prefix_words()) {
@@ -189,8 +188,8 @@ void add_machine_and_startfile_prefixes() {
     return;
   for (const char *md_prefix : {spec_vars.md_startfile_prefix, spec_vars.md_startfile_prefix_1})
     if (*md_prefix)
-      add_sysrooted_prefix(startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD,
-                           SUFFIX_AND_PLAIN, true);
+      add_sysrooted_prefix(startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+                           true);
   // The standard start-file directory is relative to the installation, so
   // it is no directory of a target system.
   if (is_native())
@@ -210,8 +209,9 @@ void append_machine_suffix_to_exec_prefix() {
 
 void add_prefix(path_prefix &list, std::string_view directory, const char *key,
                 prefix_order order_class, prefix_suffix_rule suffix_rule, bool os_multilib_dir) {
-  auto after_class = std::find_if(list.entries.begin(), list.entries.end(),
-                                  [&](const prefix_entry &e) { return e.order_class > order_class; });
+  auto after_class =
+      std::find_if(list.entries.begin(), list.entries.end(),
+                   [&](const prefix_entry &e) { return e.order_class > order_class; });
   list.entries.insert(after_class, prefix_entry{host::update_path(directory, key), suffix_rule,
                                                 order_class, os_multilib_dir});
 }
@@ -289,17 +289,18 @@ std::optional<std::string> find_a_file(const path_prefix &list, std::string_view
       return path;
     return std::nullopt;
   }
-  return for_each_path(list, do_multilibs, [&](const std::string &dir) -> std::optional<std::string> {
-    std::string path = dir + std::string(name);
-    if (mode == X_OK && *host::host_executable_suffix) {
-      std::string with_suffix = path + host::host_executable_suffix;
-      if (access_check(with_suffix.c_str(), mode) == 0)
-        return with_suffix;
-    }
-    if (access_check(path.c_str(), mode) == 0)
-      return path;
-    return std::nullopt;
-  });
+  return for_each_path(list, do_multilibs,
+                       [&](const std::string &dir) -> std::optional<std::string> {
+                         std::string path = dir + std::string(name);
+                         if (mode == X_OK && *host::host_executable_suffix) {
+                           std::string with_suffix = path + host::host_executable_suffix;
+                           if (access_check(with_suffix.c_str(), mode) == 0)
+                             return with_suffix;
+                         }
+                         if (access_check(path.c_str(), mode) == 0)
+                           return path;
+                         return std::nullopt;
+                       });
 }
 
 std::string find_file(std::string_view name) {

@@ -40,9 +40,9 @@ enum prefix_order { ORDER_B_OPTION = 0, ORDER_STANDARD = 1 };
 
 // Which forms of a prefix are tried (`prefix_entry::suffix_rule`).
 enum prefix_suffix_rule {
-  SUFFIX_AND_PLAIN = 0,      // the machine/version subdirectory, then the directory itself
-  SUFFIX_ONLY = 1,           // only the machine/version subdirectory
-  SUFFIX_AND_MACHINE = 2,    // the machine/version, then the machine-only subdirectory
+  SUFFIX_AND_PLAIN = 0,    // the machine/version subdirectory, then the directory itself
+  SUFFIX_ONLY = 1,         // only the machine/version subdirectory
+  SUFFIX_AND_MACHINE = 2,  // the machine/version, then the machine-only subdirectory
 };
 
 struct prefix_entry {

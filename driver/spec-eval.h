@@ -49,5 +49,8 @@ void do_option_spec(const char *name, const char *spec);
 // Each string of `list` as one argument of the command being built.
 void do_specs_vec(const std::vector<std::string> &list);
 
+// The most recent temporary name; the process layer's base for its own.
+const char *current_temp_filename();
+
 // The text with every blank and tab preceded by a backslash.
 std::string convert_white_space(const std::string &text);

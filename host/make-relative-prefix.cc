@@ -15,8 +15,8 @@ std::vector<std::string> split_directories(std::string_view text) {
   std::vector<std::string> components;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    bool ends_run = is_dir_separator(text[i]) &&
-                    (i + 1 == text.size() || !is_dir_separator(text[i + 1]));
+    bool ends_run =
+        is_dir_separator(text[i]) && (i + 1 == text.size() || !is_dir_separator(text[i + 1]));
     if (ends_run) {
       components.emplace_back(text.substr(start, i + 1 - start));
       start = i + 1;
@@ -84,8 +84,8 @@ std::optional<std::string> make_relative_prefix_1(std::string_view program_name,
   if (prog_dirs == bin_dirs)
     return std::nullopt;
 
-  auto [bin_end, prefix_end] = std::mismatch(bin_dirs.begin(), bin_dirs.end(),
-                                             prefix_dirs.begin(), prefix_dirs.end());
+  auto [bin_end, prefix_end] =
+      std::mismatch(bin_dirs.begin(), bin_dirs.end(), prefix_dirs.begin(), prefix_dirs.end());
   size_t common = size_t(bin_end - bin_dirs.begin());
   if (common == 0)
     return std::nullopt;

@@ -8,10 +8,6 @@ import unittest
 from kiln_harness import KilnTree
 
 NO_INPUT = "kiln: fatal error: no input files\ncompilation terminated.\n"
-# Starting child programs comes with the process layer; until then the
-# driver says so for the first command it would run.
-CANNOT_RUN_COMPD = "kiln: sorry, unimplemented: running 'compd'\n"
-CANNOT_RUN_LD = "kiln: sorry, unimplemented: running 'ld'\n"
 
 
 def unrecognized(option):
@@ -24,9 +20,10 @@ class CommandLineTest(unittest.TestCase):
         self.tree = KilnTree()
         self.addCleanup(self.tree.cleanup)
 
-    def run_kiln(self, *args, **kwargs):
+    def run_kiln(self, *args, programs=(), **kwargs):
+        """Runs the driver; `programs` are the children it must run."""
         result = self.tree.run(list(args), **kwargs)
-        self.assertEqual(result.commands(), [], "no child program may run")
+        self.assertEqual(result.programs(), list(programs))
         self.assertEqual(self.tree.temp_files(), [], "no temporary file may stay")
         return result
 
@@ -118,19 +115,20 @@ class CommandLineTest(unittest.TestCase):
         ]
         for args, warning in cases:
             with self.subTest(args=args):
-                result = self.run_kiln(*args)
-                self.assertEqual((result.returncode, result.stderr), (1, warning + CANNOT_RUN_COMPD))
+                programs = ["compd", "as"] + ([] if "-c" in args else ["ld"])
+                result = self.run_kiln(*args, programs=programs)
+                self.assertEqual((result.returncode, result.stderr), (0, warning))
 
-    def test_a_valid_command_line_says_what_this_build_cannot_do_yet(self):
+    def test_a_valid_command_line_compiles_and_links(self):
         self.tree.write("main.d")
-        result = self.run_kiln("-mrvl", "-O2", "-o", "app.elf", "main.d")
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (1, "", CANNOT_RUN_COMPD))
-        self.assertEqual(self.tree.files(), ["main.d"])
+        result = self.run_kiln("-mrvl", "-O2", "-o", "app.elf", "main.d",
+                               programs=["compd", "as", "ld"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.assertEqual(self.tree.files(), ["app.elf", "main.d"])
 
     def test_archive_member_offsets(self):
         self.tree.write("lib.a")
-        self.assertEqual(self.run_kiln("lib.a@0x1000").stderr, CANNOT_RUN_LD)
+        self.assertEqual(self.run_kiln("lib.a@0x1000", programs=["ld"]).stderr, "")
         self.assertEqual(self.run_kiln("nolib.a@0x1000").stderr,
                          "kiln: error: nolib.a@0x1000: No such file or directory\n" + NO_INPUT)
 
@@ -146,7 +144,7 @@ class CommandLineTest(unittest.TestCase):
             (["-o", ""], NO_INPUT),
             (["-Wa,", "-Wp,", "--sysroot="], NO_INPUT),
             # An empty -Wl, piece is still linker input.
-            (["-Wl,"], CANNOT_RUN_LD),
+            (["-Wl,"], ""),
             (["--"], unrecognized("--") + NO_INPUT),
             (["---"], unrecognized("---") + NO_INPUT),
             (["--std"], unrecognized("--std") + NO_INPUT),
@@ -157,12 +155,16 @@ class CommandLineTest(unittest.TestCase):
             cases.append(([name], None))
         for args, stderr in cases:
             with self.subTest(args=[a[:20] for a in args]):
-                result = self.run_kiln(*args)
+                result = self.tree.run(list(args))
+                self.assertEqual(self.tree.temp_files(), [])
+                if args == ["-Wl,"]:
+                    self.assertEqual((result.returncode, result.programs()), (0, ["ld"]))
+                    continue
                 self.assertEqual(result.returncode, 1, result.stderr[:500])
                 if stderr is None:
                     self.assertRegex(result.stderr, r"^kiln: error: [^\n]+ after '"
                                      + args[0] + r"'\n|^kiln: error: missing argument to '")
-                elif stderr.endswith(NO_INPUT) or stderr.endswith("\n") and "sorry" in stderr:
+                elif stderr.endswith(NO_INPUT):
                     self.assertEqual(result.stderr, stderr)
                 else:
                     self.assertTrue(result.stderr.startswith(stderr), result.stderr[:500])

@@ -181,7 +181,8 @@ TEST_F(PrefixesTest, CandidatesFollowSuffixRulesAndMultilibPasses) {
     texts expected;
   } cases[] = {
       {"the three suffix rules",
-       {{"/p/", SUFFIX_AND_PLAIN, false}, {"/q/", SUFFIX_ONLY, false},
+       {{"/p/", SUFFIX_AND_PLAIN, false},
+        {"/q/", SUFFIX_ONLY, false},
         {"/r/", SUFFIX_AND_MACHINE, false}},
        {},
        true,
@@ -192,7 +193,8 @@ TEST_F(PrefixesTest, CandidatesFollowSuffixRulesAndMultilibPasses) {
        false,
        {"/p/" + M, "/p/ma/", "/p/", "/r/" + M, "/r/" + J}},
       {"compiler multilib, then a pass without it",
-       {{"/p/", SUFFIX_AND_PLAIN, false}, {"/q/", SUFFIX_AND_PLAIN, true},
+       {{"/p/", SUFFIX_AND_PLAIN, false},
+        {"/q/", SUFFIX_AND_PLAIN, true},
         {"/r/", SUFFIX_AND_MACHINE, false}},
        {"m", std::nullopt, std::nullopt},
        true,
@@ -210,8 +212,7 @@ TEST_F(PrefixesTest, CandidatesFollowSuffixRulesAndMultilibPasses) {
        {{"/p/", SUFFIX_AND_PLAIN, false}, {"/q/", SUFFIX_AND_PLAIN, true}},
        {"m", "os", std::nullopt},
        true,
-       {"/p/" + M + "m/", "/p/m/", "/q/" + M + "m/", "/q/os/", "/p/" + M, "/p/", "/q/" + M,
-        "/q/"}},
+       {"/p/" + M + "m/", "/p/m/", "/q/" + M + "m/", "/q/os/", "/p/" + M, "/p/", "/q/" + M, "/q/"}},
       {"multilibs not asked for",
        {{"/p/", SUFFIX_AND_PLAIN, false}, {"/q/", SUFFIX_AND_PLAIN, true}},
        {"m", "os", std::nullopt},
@@ -251,10 +252,10 @@ TEST_F(PrefixesTest, FirstCallbackResultEndsTheEnumeration) {
 }
 
 TEST_F(PrefixesTest, FindAFileForReadingOrExecution) {
-  fs::create_directories(root_ + "/d1/compd");      // a directory named like the program
-  make_file(root_ + "/d2/compd", 0644);              // not executable
+  fs::create_directories(root_ + "/d1/compd");  // a directory named like the program
+  make_file(root_ + "/d2/compd", 0644);         // not executable
   make_file(root_ + "/d3/compd", 0755);
-  make_file(root_ + "/d4/" + M + "crt0.o", 0644);    // the machine directory comes first
+  make_file(root_ + "/d4/" + M + "crt0.o", 0644);  // the machine directory comes first
   make_file(root_ + "/d4/crt0.o", 0644);
   make_file(root_ + "/d5/m/libx.a", 0644);
   make_file(root_ + "/d5/liby.a", 0644);
@@ -304,10 +305,17 @@ TEST_F(PrefixesTest, LinkerDirectoriesAreNoDirectoriesForTheLinker) {
     bool linker;
     bool expected;
   } cases[] = {
-      {"/lib", true, false},       {"/lib/", true, false},       {"/usr/lib", true, false},
-      {"/usr/lib/", true, false},  {"/usr/lib", false, true},    {"/usr/lib/", false, true},
-      {"//usr/lib", true, true},   {"/usr//lib", true, true},    {root_, true, true},
-      {root_ + "/", false, true},  {root_ + "/file", false, false},
+      {"/lib", true, false},
+      {"/lib/", true, false},
+      {"/usr/lib", true, false},
+      {"/usr/lib/", true, false},
+      {"/usr/lib", false, true},
+      {"/usr/lib/", false, true},
+      {"//usr/lib", true, true},
+      {"/usr//lib", true, true},
+      {root_, true, true},
+      {root_ + "/", false, true},
+      {root_ + "/file", false, false},
       {root_ + "/missing", false, false},
   };
   for (const auto &c : cases) {
@@ -384,7 +392,8 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
   } cases[] = {
       {"started from the tree", {"$T/bin/kiln"}, "$T/bin/../lib/kiln/"},
       {"through a link, resolved", {"$T/links/kiln"}, "$T/bin/../lib/kiln/"},
-      {"through a link, kept", {"$T/links/kiln", "-no-canonical-prefixes"},
+      {"through a link, kept",
+       {"$T/links/kiln", "-no-canonical-prefixes"},
        "$T/links/../lib/kiln/"},
   };
   for (const auto &c : cases) {
@@ -447,10 +456,9 @@ TEST_F(RelocationTest, DriverInItsConfiguredPlaceUsesTheConfiguredDirectories) {
   add_relocated_prefixes();
   add_standard_prefixes();
   // Nothing below the roots exists, so the tool directory collapses.
-  EXPECT_EQ(describe(exec_prefixes),
-            expand({"$T/libexec/kiln/ r1", "$T/asm/libexec/kiln/ r2", "$T/asm/lib/kiln/ r2",
-                    "$T/asm/" + J + "bin/ r0"},
-                   root_));
+  EXPECT_EQ(describe(exec_prefixes), expand({"$T/libexec/kiln/ r1", "$T/asm/libexec/kiln/ r2",
+                                             "$T/asm/lib/kiln/ r2", "$T/asm/" + J + "bin/ r0"},
+                                            root_));
   EXPECT_EQ(describe(startfile_prefixes),
             expand({"$T/asm/lib/kiln/ r1", "$T/asm/" + J + "lib/ r0 os"}, root_));
 }
@@ -507,18 +515,66 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
     std::optional<std::string> suffix;
   } cases[] = {
       {"built-in: nothing", "1", "", "", "", "", std::nullopt, {}, {}, std::nullopt},
-      {"built-in with a system root", "1", "", "", "", "", "/sys", {},
-       {"/sys/lib/ r0 os", "/sys/usr/lib/ r0 os"}, std::nullopt},
-      {"cross: machine-description directories unused", "1", "/md/", "/mds/", "", "",
-       std::nullopt, {}, {}, std::nullopt},
-      {"sysroot suffix", "1", "", "", "", "/v2", "/sys", {},
-       {"/sys/v2/lib/ r0 os", "/sys/v2/usr/lib/ r0 os"}, "/v2"},
-      {"start-file spec replaces the standard directories", "0", "", "/mds/", "/p1/ /p2/", "",
-       "/sys", {}, {"/sys/p1/ r0 os", "/sys/p2/ r0 os"}, std::nullopt},
-      {"start-file spec without a system root", "1", "", "", "/p1/", "", std::nullopt, {},
-       {"/p1/ r0 os"}, std::nullopt},
-      {"native", "0", "/md/", "/mds/", "", "", std::nullopt, {"/md/ r0"},
-       {"/mds/ r0 os", "$T/lib/ r0 os", "/lib/ r0 os", "/usr/lib/ r0 os"}, std::nullopt},
+      {"built-in with a system root",
+       "1",
+       "",
+       "",
+       "",
+       "",
+       "/sys",
+       {},
+       {"/sys/lib/ r0 os", "/sys/usr/lib/ r0 os"},
+       std::nullopt},
+      {"cross: machine-description directories unused",
+       "1",
+       "/md/",
+       "/mds/",
+       "",
+       "",
+       std::nullopt,
+       {},
+       {},
+       std::nullopt},
+      {"sysroot suffix",
+       "1",
+       "",
+       "",
+       "",
+       "/v2",
+       "/sys",
+       {},
+       {"/sys/v2/lib/ r0 os", "/sys/v2/usr/lib/ r0 os"},
+       "/v2"},
+      {"start-file spec replaces the standard directories",
+       "0",
+       "",
+       "/mds/",
+       "/p1/ /p2/",
+       "",
+       "/sys",
+       {},
+       {"/sys/p1/ r0 os", "/sys/p2/ r0 os"},
+       std::nullopt},
+      {"start-file spec without a system root",
+       "1",
+       "",
+       "",
+       "/p1/",
+       "",
+       std::nullopt,
+       {},
+       {"/p1/ r0 os"},
+       std::nullopt},
+      {"native",
+       "0",
+       "/md/",
+       "/mds/",
+       "",
+       "",
+       std::nullopt,
+       {"/md/ r0"},
+       {"/mds/ r0 os", "$T/lib/ r0 os", "/lib/ r0 os", "/usr/lib/ r0 os"},
+       std::nullopt},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

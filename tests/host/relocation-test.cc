@@ -139,9 +139,9 @@ TEST_F(MakeRelativePrefixTest, EmptyPathElementIsTheCurrentDirectory) {
   fs::current_path(root_ + "/bin");
   {
     ScopedEnv path_variable("PATH", (root_ + "/empty:").c_str());
-    EXPECT_EQ(host::make_relative_prefix("kiln", "/kiln-configured/bin/",
-                                         "/kiln-configured/lib/kiln/"),
-              root_ + "/bin/../lib/kiln/");
+    EXPECT_EQ(
+        host::make_relative_prefix("kiln", "/kiln-configured/bin/", "/kiln-configured/lib/kiln/"),
+        root_ + "/bin/../lib/kiln/");
     // Unresolved, the name found stays relative.
     EXPECT_EQ(host::make_relative_prefix_ignore_links("kiln", "/kiln-configured/bin/",
                                                       "/kiln-configured/lib/kiln/"),
@@ -171,13 +171,12 @@ TEST_F(UpdatePathTest, StandardPrefixMovesToTheRootOfItsComponent) {
     const char *my_root;
     std::string expected;
   } cases[] = {
-      {"no root variable: the standard prefix", "/kiln-std/lib/kiln/", "KILN", nullptr,
-       nullptr, nullptr, "/kiln-std/lib/kiln/"},
+      {"no root variable: the standard prefix", "/kiln-std/lib/kiln/", "KILN", nullptr, nullptr,
+       nullptr, "/kiln-std/lib/kiln/"},
       {"KILN_ROOT", "/kiln-std/lib/kiln/", "KILN", "/r", nullptr, nullptr, "/r/lib/kiln/"},
       {"ASMLINK_ROOT", "/kiln-std/lib/", "ASMLINK", "/r", "/a", nullptr, "/a/lib/"},
       {"the prefix alone", "/kiln-std", "KILN", "/r", nullptr, nullptr, "/r"},
-      {"no key: no rewriting", "/kiln-std/lib/", nullptr, "/r", nullptr, nullptr,
-       "/kiln-std/lib/"},
+      {"no key: no rewriting", "/kiln-std/lib/", nullptr, "/r", nullptr, nullptr, "/kiln-std/lib/"},
       {"prefix continued by a letter", "/kiln-stdx/lib/", "KILN", "/r", nullptr, nullptr,
        "/kiln-stdx/lib/"},
       {"other directory", "/elsewhere/lib/", "KILN", "/r", nullptr, nullptr, "/elsewhere/lib/"},
