@@ -22,9 +22,14 @@ std::string get_key_value(const std::string &key) {
 
 // Replaces a leading "@KEY" by the root of KEY and a leading "$VAR" by the
 // value of VAR (the configured prefix when VAR is unset), as long as the text
-// begins with either; the text after the name is kept as it is.
+// begins with either; the text after the name is kept as it is. A root that
+// names itself (KILN_ROOT=@KILN) would never end: after a bounded number of
+// replacements the text stays as it is.
 std::string translate_name(std::string text) {
-  while (!text.empty() && (text[0] == '@' || text[0] == '$')) {
+  constexpr int max_replacements = 32;
+  for (int replaced = 0;
+       replaced < max_replacements && !text.empty() && (text[0] == '@' || text[0] == '$');
+       ++replaced) {
     size_t end = 1;
     while (end < text.size() && !is_dir_separator(text[end]))
       ++end;
