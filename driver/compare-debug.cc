@@ -1,9 +1,18 @@
 #include "driver/compare-debug.h"
 
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
+#include "driver/driver.h"
+#include "driver/spec-eval.h"
+#include "host/filename.h"
+#include "options/opts.h"
 #include "options/opts-decode.h"
 
 compare_debug_state compare_debug_mode;
@@ -74,4 +83,199 @@ void save_compare_debug_switch() {
   std::string spelling = std::string("-fcompare-debug=") + compare_debug_mode.compare_debug_opt;
   save_switch(spelling.c_str(), 0, nullptr, false, true);
   compare_debug_mode.compare_debug = 1;
+}
+
+namespace {
+
+// Makes `set` the current switches, putting the current ones in `keep`.
+void swap_in(std::vector<switch_record> &set, std::vector<switch_record> &keep) {
+  keep = std::move(command_line.switches);
+  command_line.switches = std::move(set);
+  set.clear();
+}
+
+// The words of `spec`, evaluated in the caller's fresh argument vector.
+const std::vector<std::string> &words_of(const char *spec) {
+  do_spec_2(spec);
+  do_spec_1(" ", 0, nullptr);
+  return spec_eval.argbuf;
+}
+
+void discard_dump_names() {
+  compare_debug_mode.debug_check_temp_file[0].reset();
+  compare_debug_mode.debug_check_temp_file[1].reset();
+}
+
+std::string hexadecimal(uint64_t value) {
+  if (value == 0)
+    return "0";
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace
+
+void prepare_compare_debug_switches() {
+  compare_debug_state &m = compare_debug_mode;
+  if (!m.compare_debug)
+    return;
+  const char *self_opt = "%:compare-debug-self-opt()";
+  if (!m.compare_debug_second) {
+    m.switches_debug_check[1] = command_line.switches;
+    do_self_spec(self_opt);
+    swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
+  }
+  // Without -save-temps for the moment, so that %j is not computed as a
+  // -save-temps name this early.
+  int save_temps = command_line.save_temps_flag;
+  command_line.save_temps_flag = 0;
+  m.compare_debug = -m.compare_debug;
+  do_self_spec(self_opt);
+  command_line.save_temps_flag = save_temps;
+  if (!m.compare_debug_second) {
+    m.compare_debug = -m.compare_debug;
+    swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
+  }
+}
+
+bool compile_with_compare_debug(const char *spec) {
+  compare_debug_state &m = compare_debug_mode;
+  if (m.compare_debug)
+    discard_dump_names();
+  bool failed = do_spec(spec) < 0;
+  if (m.compare_debug && !failed && m.debug_check_temp_file[0]) {
+    if (global_options.opt_v)
+      inform(0, "recompiling with -fcompare-debug");
+    m.compare_debug = -m.compare_debug;
+    swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
+    int value = do_spec(spec);
+    m.compare_debug = -m.compare_debug;
+    swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
+    if (value < 0) {
+      error("during -fcompare-debug recompilation");
+      failed = true;
+    }
+    kiln_assert(m.debug_check_temp_file[1] &&
+                host::filename_cmp(m.debug_check_temp_file[0]->c_str(),
+                                   m.debug_check_temp_file[1]->c_str()) != 0);
+    if (global_options.opt_v)
+      inform(0, "comparing final insns dumps");
+    if (compare_files())
+      failed = true;
+  }
+  if (m.compare_debug)
+    discard_dump_names();
+  return failed;
+}
+
+int compare_files() {
+  const std::string &input = main_sequence.kiln_input_filename;
+  FILE *files[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    const char *name = compare_debug_mode.debug_check_temp_file[i]->c_str();
+    files[i] = std::fopen(name, "r");
+    if (!files[i]) {
+      error("%s: could not open compare-debug file %s", input.c_str(), name);
+      if (i == 1)
+        std::fclose(files[0]);
+      return 1;
+    }
+  }
+  int result = 0;
+  for (;;) {
+    int a = std::getc(files[0]);
+    int b = std::getc(files[1]);
+    if (a != b) {
+      error("%s: -fcompare-debug failure", input.c_str());
+      result = 1;
+      break;
+    }
+    if (a == EOF)
+      break;
+  }
+  std::fclose(files[0]);
+  std::fclose(files[1]);
+  return result;
+}
+
+uint64_t get_random_number() {
+  uint64_t value = 0;
+  if (FILE *f = std::fopen("/dev/urandom", "rb")) {
+    if (std::fread(&value, sizeof value, 1, f) != 1)
+      value = 0;
+    std::fclose(f);
+    if (value)
+      return value;
+  }
+  timeval now;
+  gettimeofday(&now, nullptr);
+  int32_t millis = int32_t(uint32_t(now.tv_sec) * 1000u + uint32_t(now.tv_usec / 1000));
+  return uint64_t(int64_t(millis)) ^ uint64_t(int64_t(getpid()));
+}
+
+spec_function_result compare_debug_dump_opt_spec_function(const spec_function_args &args) {
+  compare_debug_state &m = compare_debug_mode;
+  if (!args.empty())
+    fatal_error("too many arguments to %%:compare-debug-dump-opt");
+  std::vector<std::string> dumps = words_of("%{fdump-final-insns=*:%*}");
+  std::string name, option;
+  if (!dumps.empty() && dumps.back() != ".") {
+    // The user's own -fdump-final-insns= stays in force.
+    if (m.compare_debug == 0)
+      return std::nullopt;
+    name = dumps.back();
+  } else {
+    if (dumps.empty() && m.compare_debug == 0)
+      return std::nullopt;
+    const std::vector<std::string> &generated =
+        words_of(dumps.empty() ? "%g.gkd" : "%{o*:%*}%{!o:%{!S:%b%O}%{S:%b.s}}");
+    kiln_assert(!generated.empty());
+    name = generated.back() + (dumps.empty() ? "" : ".gkd");
+    option = "-fdump-final-insns=" + name;
+  }
+  int which = m.compare_debug < 0 ? 1 : 0;
+  m.debug_check_temp_file[which] = name;
+  if (which == 0)
+    m.random_seed = hexadecimal(get_random_number());
+  std::string result = option;
+  if (!m.random_seed.empty())
+    result = "%{!frandom-seed=*:-frandom-seed=" + m.random_seed + "} " + option;
+  if (which == 1)
+    m.random_seed.clear();
+  if (result.empty())
+    return std::nullopt;
+  return result;
+}
+
+spec_function_result compare_debug_self_opt_spec_function(const spec_function_args &args) {
+  compare_debug_state &m = compare_debug_mode;
+  if (!args.empty())
+    fatal_error("too many arguments to %%:compare-debug-self-opt");
+  if (m.compare_debug >= 0)
+    return std::nullopt;
+  const std::vector<std::string> &output = words_of("%{c|S:%{o*:%*}}");
+  if (output.empty())
+    m.debug_auxbase_opt.reset();
+  else
+    m.debug_auxbase_opt = "-auxbase-strip " + output.back();
+  return std::string("%<o %<MD %<MMD %<MF* %<MG %<MP %<MQ* %<MT* %<fdump-final-insns=* -w -S -o "
+                     "%j %{!fcompare-debug-second:-fcompare-debug-second} ") +
+         m.compare_debug_opt;
+}
+
+spec_function_result compare_debug_auxbase_opt_spec_function(const spec_function_args &args) {
+  compare_debug_state &m = compare_debug_mode;
+  if (args.empty())
+    fatal_error("too few arguments to %%:compare-debug-auxbase-opt");
+  if (args.size() > 1)
+    fatal_error("too many arguments to %%:compare-debug-auxbase-opt");
+  if (m.compare_debug >= 0)
+    return std::nullopt;
+  const std::string &base = args[0];
+  if (base.size() < 3 || base.compare(base.size() - 3, 3, ".gk") != 0)
+    fatal_error("argument to %%:compare-debug-auxbase-opt does not end in .gk");
+  if (m.debug_auxbase_opt)
+    return *m.debug_auxbase_opt;
+  return "-auxbase " + base.substr(0, base.size() - 3);
 }

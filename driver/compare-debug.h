@@ -3,8 +3,13 @@
 // mode's state and how the command line and the environment turn it on.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "driver/command-line.h"
+#include "driver/spec-functions.h"
 #include "options/opts-decode.h"
 
 struct compare_debug_state {
@@ -14,6 +19,14 @@ struct compare_debug_state {
   int compare_debug = 0;
   bool compare_debug_second = false;
   const char *compare_debug_opt = nullptr;  // what the second compilation adds
+  // "-auxbase-strip" and the -o name, for a second compilation under -c or -S.
+  std::optional<std::string> debug_auxbase_opt;
+  // The dump files of the first [0] and second [1] compilation of an input.
+  std::optional<std::string> debug_check_temp_file[2];
+  // The switches of the first [0] and second [1] compilation; the set not in
+  // use waits here while the other is `command_line.switches`.
+  std::vector<switch_record> switches_debug_check[2];
+  std::string random_seed;  // shared by one input's two compilations
 };
 extern compare_debug_state compare_debug_mode;
 
@@ -29,3 +42,22 @@ void compare_debug_from_environment();
 // At the end of the command line: a mode turned on by the environment is
 // recorded as the switch -fcompare-debug=OPTIONS.
 void save_compare_debug_switch();
+
+// Main sequence step 20: the switches of the second compilation, made from
+// those of the first by the self spec "%:compare-debug-self-opt()".
+void prepare_compare_debug_switches();
+
+// Compiles the current input with `spec`: once, or, in compare-debug mode,
+// a second time with the second set of switches, comparing the two dumps.
+// Returns whether the input failed.
+bool compile_with_compare_debug(const char *spec);
+
+// Compares the two dumps; 0 when equal, 1 when they differ or cannot be read.
+int compare_files();
+
+uint64_t get_random_number();
+
+// The spec functions of the mode.
+spec_function_result compare_debug_dump_opt_spec_function(const spec_function_args &args);
+spec_function_result compare_debug_self_opt_spec_function(const spec_function_args &args);
+spec_function_result compare_debug_auxbase_opt_spec_function(const spec_function_args &args);

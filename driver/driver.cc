@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
 #include "driver/command-line.h"
+#include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
 #include "driver/multilib.h"
@@ -337,7 +338,7 @@ void compile_inputs(std::vector<bool> &explicit_linker_input) {
             m.input_file_compiler->spec_text + 1);
       failed = true;
     } else if (m.input_file_compiler) {
-      failed = do_spec(m.input_file_compiler->spec_text) < 0;
+      failed = compile_with_compare_debug(m.input_file_compiler->spec_text);
       f.is_compiled = true;
     } else {
       explicit_linker_input[i] = true;
@@ -455,6 +456,7 @@ int driver_main(int argc, char **argv) {
   process_command(decoded);
   init_compilers();
   install_specs();
+  prepare_compare_debug_switches();
   append_machine_suffix_to_exec_prefix();
   validate_all_switches();
   export_driver_for_children(argv0);

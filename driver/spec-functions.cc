@@ -12,6 +12,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
+#include "driver/compare-debug.h"
 #include "driver/driver.h"
 #include "driver/prefixes.h"
 #include "driver/spec-cond.h"
@@ -34,6 +35,9 @@ constexpr spec_function_entry static_spec_functions[] = {
     {"find-file", find_file_spec_function},
     {"find-plugindir", find_plugindir_spec_function},
     {"print-asm-header", print_asm_header_spec_function},
+    {"compare-debug-dump-opt", compare_debug_dump_opt_spec_function},
+    {"compare-debug-self-opt", compare_debug_self_opt_spec_function},
+    {"compare-debug-auxbase-opt", compare_debug_auxbase_opt_spec_function},
     {"pass-through-libs", pass_through_libs_spec_func},
     {"replace-extension", replace_extension_spec_func},
 };
