@@ -1,0 +1,32 @@
+// The driver's answers about itself: the installation queries
+// (-print-search-dirs, -print-file-name=, -print-multi-lib and the other
+// -print- options), --help, --version and the -v banner. The main sequence
+// asks them in this order once the command line, the specs files, the
+// search prefixes and the multilib are settled; each answer goes to its
+// stream, and a function that returns true has ended the run (the driver
+// then returns 0).
+#pragma once
+
+// The first installation query of the command line, in the fixed order of
+// the queries, answered on standard output; false when none was asked.
+bool answer_installation_query();
+
+// --help: the help text, and without -v the bug-report lines (true). With
+// -v a newline follows and the run goes on, so that the programs the driver
+// runs print their own help (false).
+bool answer_help_request();
+
+// --version: the version banner (true); with -v it is followed by a
+// newline and the run goes on (false).
+bool answer_version_request();
+
+// -v: the target, configuration, thread model and version lines on
+// standard error; true when there is no input file.
+bool answer_verbose_request();
+
+// The --help text on standard output.
+void display_help();
+
+// The bug-report lines that end a -v --help run, after the other programs
+// have printed their help.
+void print_bug_report_instructions();
