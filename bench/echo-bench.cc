@@ -8,62 +8,27 @@
 //
 // Usage: echo-bench PATH-TO-KILN
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "bench-support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Seconds taken by one run of `args` in `dir`, its output thrown away.
-double run_once(const std::vector<std::string> &args, const fs::path &dir) {
-  std::vector<char *> argv;
-  for (const std::string &arg : args)
-    argv.push_back(const_cast<char *>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  fs::path old = fs::current_path();
-  fs::current_path(dir);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror(argv[0]);
-    std::exit(1);
-  }
-  int status;
-  waitpid(pid, &status, 0);
-  auto end = std::chrono::steady_clock::now();
-  fs::current_path(old);
-  posix_spawn_file_actions_destroy(&actions);
-  if (args[0] != "/bin/true" && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+// The median time of `runs` runs of the driver, which must succeed.
+double median_of(int runs, const std::vector<std::string> &args, const fs::path &dir) {
+  bench::run_result check = bench::run(args, dir);
+  if (args[0] != "/bin/true" && !(WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0)) {
     std::fprintf(stderr, "echo-bench: the driver failed on its command line\n");
     std::exit(1);
   }
-  return std::chrono::duration<double>(end - start).count();
-}
-
-double median_of(int runs, const std::vector<std::string> &args, const fs::path &dir) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i)
-    times.push_back(run_once(args, dir));
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return bench::median_seconds(runs, args, dir);
 }
 
 // A private installation: the driver, the linker plugin the link step
@@ -90,11 +55,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: echo-bench PATH-TO-KILN\n");
     return 2;
   }
-  // The argument space of a new program is a quarter of the stack limit.
-  rlimit stack{};
-  getrlimit(RLIMIT_STACK, &stack);
-  stack.rlim_cur = stack.rlim_max == RLIM_INFINITY ? 256u << 20 : stack.rlim_max;
-  setrlimit(RLIMIT_STACK, &stack);
+  bench::raise_stack_limit();
 
   fs::path tree = make_tree(argv[1]);
   fs::path work = tree / "work";

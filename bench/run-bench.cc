@@ -6,80 +6,29 @@
 //
 // Usage: run-bench PATH-TO-KILN PATH-TO-FAKE-TOOL
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "bench-support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct run_result {
-  double seconds;
-  long max_rss_kib;
-  std::string stderr_text;
-};
-
-run_result run_once(const std::vector<std::string> &args, const fs::path &dir,
-                    bool keep_stderr = false) {
-  std::vector<char *> argv;
-  for (const std::string &arg : args)
-    argv.push_back(const_cast<char *>(arg.c_str()));
-  argv.push_back(nullptr);
-  fs::path err_file = dir / "bench-stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, keep_stderr ? err_file.c_str() : "/dev/null",
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  fs::path old = fs::current_path();
-  fs::current_path(dir);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror(argv[0]);
-    std::exit(1);
-  }
-  int status;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  auto end = std::chrono::steady_clock::now();
-  fs::current_path(old);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+// Runs `args`, which must succeed; with `stderr_path` its errors are kept.
+bench::run_result run_checked(const std::vector<std::string> &args, const fs::path &dir,
+                              const fs::path &stderr_path = {}) {
+  bench::run_result result = bench::run(args, dir, stderr_path);
+  if (!(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)) {
     std::fprintf(stderr, "run-bench: %s failed\n", args[0].c_str());
     std::exit(1);
   }
-  run_result result{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, ""};
-  if (keep_stderr) {
-    std::ifstream in(err_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.stderr_text = text.str();
-  }
   return result;
-}
-
-double median_seconds(int runs, const std::vector<std::string> &args, const fs::path &dir) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i)
-    times.push_back(run_once(args, dir).seconds);
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 // A private installation: the driver, fake children, the linker plugin and
@@ -103,9 +52,10 @@ fs::path make_tree(const char *kiln, const char *fake_tool) {
 
 // The commands the driver runs, as its -### echo shows them.
 std::vector<std::string> echoed_commands(const std::string &kiln, const fs::path &work) {
-  std::string text = run_once({kiln, "-###", "-o", "app.elf", "main.d"}, work, true).stderr_text;
+  fs::path errors = work / "echo.txt";
+  run_checked({kiln, "-###", "-o", "app.elf", "main.d"}, work, errors);
   std::vector<std::string> commands;
-  std::istringstream lines(text);
+  std::ifstream lines(errors);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty() && line[0] == ' ')
       commands.push_back(line.substr(1));
@@ -142,13 +92,14 @@ int main(int argc, char **argv) {
   std::ofstream(one) << commands[1] << "\n";
 
   const int runs = 101;
-  double driver = median_seconds(runs, {kiln, "-o", "app.elf", "main.d"}, work);
-  double direct = median_seconds(runs, {"/bin/sh", script.string()}, work);
-  double single = median_seconds(runs, {"/bin/sh", one.string()}, work);
-  double shell = median_seconds(runs, {"/bin/sh", "-c", ":"}, work);
+  run_checked({kiln, "-o", "app.elf", "main.d"}, work);
+  double driver = bench::median_seconds(runs, {kiln, "-o", "app.elf", "main.d"}, work);
+  double direct = bench::median_seconds(runs, {"/bin/sh", script.string()}, work);
+  double single = bench::median_seconds(runs, {"/bin/sh", one.string()}, work);
+  double shell = bench::median_seconds(runs, {"/bin/sh", "-c", ":"}, work);
   double one_child = single - shell;
-  long rss = run_once({kiln, "-o", "app.elf", "main.d"}, work).max_rss_kib;
-  long rss_echo = run_once({kiln, "-###", "-o", "app.elf", "main.d"}, work).max_rss_kib;
+  long rss = run_checked({kiln, "-o", "app.elf", "main.d"}, work).max_rss_kib;
+  long rss_echo = run_checked({kiln, "-###", "-o", "app.elf", "main.d"}, work).max_rss_kib;
 
   std::printf("driver, compile and link:         %7.3f ms (median of %d)\n", driver * 1e3, runs);
   std::printf("shell script, same three children: %7.3f ms\n", direct * 1e3);

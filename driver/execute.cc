@@ -36,14 +36,8 @@ bool plain_echo_char(char c) {
          c == '_' || c == '/' || c == '-' || c == '.';
 }
 
-// An element as -### shows it: bare when it is made only of plain
-// characters, else quoted with ", \ and $ escaped.
-std::string quoted_for_echo(const std::string &arg) {
-  bool plain = true;
-  for (char c : arg)
-    plain = plain && plain_echo_char(c);
-  if (plain)
-    return arg;
+// `arg` between double quotes, with ", \ and $ escaped.
+std::string double_quoted(const std::string &arg) {
   std::string quoted = "\"";
   for (char c : arg) {
     if (c == '"' || c == '\\' || c == '$')
@@ -51,6 +45,13 @@ std::string quoted_for_echo(const std::string &arg) {
     quoted += c;
   }
   return quoted + "\"";
+}
+
+// An element as -### shows it: bare when it is made only of plain
+// characters, else quoted.
+std::string quoted_for_echo(const std::string &arg) {
+  bool plain = std::all_of(arg.begin(), arg.end(), plain_echo_char);
+  return plain ? arg : double_quoted(arg);
 }
 
 void echo(const std::vector<pipeline_command> &commands) {
@@ -101,15 +102,8 @@ std::vector<pipeline_command> split_commands(bool wrapped) {
 // The -time=FILE form of an element: bare, or quoted when it holds a
 // quote, a backslash, a dollar sign or white space.
 std::string quoted_for_time_file(const std::string &arg) {
-  if (arg.find_first_of("\"\\$ \t\n\v\f\r") == std::string::npos)
-    return arg;
-  std::string quoted = "\"";
-  for (char c : arg) {
-    if (c == '"' || c == '\\' || c == '$')
-      quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
+  bool plain = arg.find_first_of("\"\\$ \t\n\v\f\r") == std::string::npos;
+  return plain ? arg : double_quoted(arg);
 }
 
 void report_times(const pipeline_command &command, const host::process_times &times) {

@@ -8,9 +8,9 @@
 struct help_text_row {
   const char *text;
   // The text is a printf format that takes the program name.
-  bool names_program;
+  bool names_program = false;
   // Printed only without -v (the hint to use -v with --help).
-  bool only_without_verbose;
+  bool only_without_verbose = false;
 };
 
 extern const std::span<const help_text_row> driver_help_text;

@@ -11,13 +11,15 @@
 //   FAKE_TOOL_RECORD_ENV=A,B   the variables recorded under "env" (value or
 //                              null); by default the ones the driver sets
 //   FAKE_TOOL_SLEEP=NAME=SECONDS,...   sleep first
+//   FAKE_TOOL_BUSY=NAME=MILLISECONDS,...  burn that much CPU time before
+//                              ending, so that its process times are not zero
 //   FAKE_TOOL_SIGNAL=NAME=SIGNUM,...   die by that signal at the end
 //   FAKE_TOOL_EXIT=NAME=STATUS,...     exit with that status at the end
 //
 // Every file named by "-o FILE" or "-oFILE" is written with one line naming
 // the program and its inputs ("-" means standard output); this happens before
-// a requested signal or exit status, as a compiler that fails late would
-// leave its output behind. Standard input is read to its end when an input
+// the CPU time is burnt and before a requested signal or exit status, as a
+// compiler that fails late would leave its output behind. Standard input is read to its end when an input
 // is "-", so that a writer on the other side of a pipe never sees it closed.
 #include <cerrno>
 #include <csignal>
@@ -218,6 +220,22 @@ void sleep_seconds(double seconds) {
   }
 }
 
+double cpu_seconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Spins until the process has used `milliseconds` of CPU time; the volatile
+// counter keeps the loop from being optimised away.
+void burn_cpu(double milliseconds) {
+  const double end = cpu_seconds() + milliseconds / 1000;
+  volatile unsigned long spins = 0;
+  while (cpu_seconds() < end)
+    for (int i = 0; i < 10000; ++i)
+      spins = spins + 1;
+}
+
 [[noreturn]] void die_by_signal(int number) {
   std::signal(number, SIG_DFL);
   sigset_t set;
@@ -248,6 +266,8 @@ int main(int argc, char **argv) {
     append_log(log, log_line(run, stdin_text));
 
   int status = write_outputs(run) ? 0 : 1;
+  if (const std::optional<std::string> milliseconds = setting_for("FAKE_TOOL_BUSY", run.program))
+    burn_cpu(std::strtod(milliseconds->c_str(), nullptr));
   if (const std::optional<std::string> number = setting_for("FAKE_TOOL_SIGNAL", run.program))
     die_by_signal(std::atoi(number->c_str()));
   if (const std::optional<std::string> code = setting_for("FAKE_TOOL_EXIT", run.program))

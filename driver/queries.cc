@@ -1,0 +1,163 @@
+#include "driver/queries.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "configuration.h"
+#include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
+#include "driver/help-text.h"
+#include "driver/multilib.h"
+#include "driver/prefixes.h"
+#include "driver/specs.h"
+#include "options/opts.h"
+
+namespace {
+
+// Set by -v and by -###.
+bool verbose() { return global_options.opt_v != 0; }
+
+// What --version prints after its first line.
+constexpr const char *version_notice =
+    "Copyright (C) The Kiln authors.\n"
+    "Kiln comes as it is, with no warranty of any kind: not that it works, nor\n"
+    "that it suits any purpose, nor that it is fit to be sold.\n"
+    "\n";
+
+constexpr const char *bug_report_heading = "\nFor bug reporting instructions, please see:\n";
+
+// After a banner that -v asks for, the run goes on: the programs the driver
+// runs write their own texts below it.
+void separate_from_what_follows() {
+  std::putchar('\n');
+  std::fflush(stdout);
+}
+
+void print_search_dirs() {
+  if (kiln_exec_prefix)
+    std::printf("install: %s%s\n", kiln_exec_prefix->c_str(), "");
+  else
+    std::printf("install: %s%s\n", standard_exec_prefix, machine_suffix);
+  std::printf("programs: %s\n", build_search_list(exec_prefixes, "", false, false).c_str());
+  std::printf("libraries: %s\n", build_search_list(startfile_prefixes, "", false, true).c_str());
+}
+
+void print_file_name() {
+  std::printf("%s\n", find_file(global_options.opt_print_file_name).c_str());
+}
+
+void print_prog_name() {
+  const char *name = global_options.opt_print_prog_name;
+  std::optional<std::string> found = find_a_file(exec_prefixes, name, X_OK, false);
+  std::printf("%s\n", found ? found->c_str() : name);
+}
+
+void print_multi_lib() { print_multilib_info(stdout); }
+
+void print_multi_directory() {
+  std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str());
+}
+
+void print_multiarch() { std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str()); }
+
+// Nothing at all without --sysroot=.
+void print_sysroot() {
+  if (command_line.target_system_root)
+    std::printf("%s%s\n", command_line.target_system_root->c_str(),
+                target_sysroot_suffix.value_or("").c_str());
+}
+
+void print_multi_os_directory() {
+  std::printf("%s\n", multilib.multilib_os_dir.value_or(".").c_str());
+}
+
+void print_sysroot_headers_suffix() {
+  if (*spec_vars.sysroot_hdrs_suffix_spec == '\0')
+    fatal_error("not configured with sysroot headers suffix");
+  std::printf("%s\n", target_sysroot_hdrs_suffix.value_or("").c_str());
+}
+
+struct installation_query {
+  bool (*asked)();
+  void (*answer)();
+};
+
+// In the order they are tested: only the first one asked is answered.
+constexpr installation_query installation_queries[] = {
+    {[] { return global_options.opt_print_search_dirs != 0; }, print_search_dirs},
+    // Also set by -print-libkiln-file-name.
+    {[] { return global_options.opt_print_file_name != nullptr; }, print_file_name},
+    {[] { return global_options.opt_print_prog_name != nullptr; }, print_prog_name},
+    {[] { return global_options.opt_print_multi_lib != 0; }, print_multi_lib},
+    {[] { return global_options.opt_print_multi_directory != 0; }, print_multi_directory},
+    {[] { return global_options.opt_print_multiarch != 0; }, print_multiarch},
+    {[] { return global_options.opt_print_sysroot != 0; }, print_sysroot},
+    {[] { return global_options.opt_print_multi_os_directory != 0; }, print_multi_os_directory},
+    {[] { return global_options.opt_print_sysroot_headers_suffix != 0; },
+     print_sysroot_headers_suffix},
+};
+
+}  // namespace
+
+bool answer_installation_query() {
+  for (const installation_query &query : installation_queries)
+    if (query.asked()) {
+      query.answer();
+      return true;
+    }
+  return false;
+}
+
+void display_help() {
+  for (const help_text_row &row : driver_help_text) {
+    if (row.only_without_verbose && verbose())
+      continue;
+    if (row.names_program)
+      std::printf(row.text, progname);
+    else
+      std::fputs(row.text, stdout);
+  }
+}
+
+bool answer_help_request() {
+  if (!command_line.print_help_list)
+    return false;
+  display_help();
+  if (verbose()) {
+    separate_from_what_follows();
+    return false;
+  }
+  std::fputs(bug_report_heading, stdout);
+  std::printf("%s.\n", KILN_BUGURL);
+  return true;
+}
+
+bool answer_version_request() {
+  if (!command_line.print_version)
+    return false;
+  std::printf("%s %s%s\n", progname, KILN_PKGVERSION, KILN_VERSION);
+  std::fputs(version_notice, stdout);
+  if (verbose()) {
+    separate_from_what_follows();
+    return false;
+  }
+  return true;
+}
+
+bool answer_verbose_request() {
+  if (!verbose())
+    return false;
+  fnotice(stderr, "Target: %s\n", spec_machine);
+  fnotice(stderr, "Configured with: %s\n", KILN_CONFIGURED_WITH);
+  fnotice(stderr, "Thread model: %s\n", "single");
+  fnotice(stderr, "kiln version %s %s\n", KILN_VERSION, KILN_PKGVERSION);
+  return command_line.infiles.empty();
+}
+
+void print_bug_report_instructions() {
+  std::fputs(bug_report_heading, stdout);
+  std::printf("%s\n", KILN_BUGURL);
+}

@@ -1,0 +1,359 @@
+#include "host/pex-common.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/host/scoped-env.h"
+#include "tests/host/scratch-dir.h"
+
+namespace {
+
+using Argv = std::vector<const char *>;
+
+constexpr int pipes = host::PEX_INIT_USE_PIPES;
+
+// Starts one stage; fails the test if the layer refuses.
+void run_stage(host::process_set &set, int flags, Argv argv) {
+  argv.push_back(nullptr);
+  int err = -1;
+  const char *errmsg = host::pex_run(set, flags, argv[0], argv.data(), nullptr, nullptr, &err);
+  ASSERT_EQ(errmsg, nullptr) << argv[0] << ": " << errmsg << " (error " << err << ")";
+}
+
+// The status word of a single command run as the last stage.
+int status_of(Argv argv, int run_flags = 0) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, host::PEX_RUN_LAST | run_flags, std::move(argv));
+  int status = -1;
+  EXPECT_TRUE(host::pex_get_status(*set, 1, &status));
+  return status;
+}
+
+// What the process layer reports when it cannot start `program`.
+struct StartFailure {
+  std::string message;
+  int err;
+};
+
+StartFailure start_failure(const char *program, int run_flags) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  const char *argv[] = {program, nullptr};
+  int err = 0;
+  const char *errmsg =
+      host::pex_run(*set, host::PEX_RUN_LAST | run_flags, program, argv, nullptr, nullptr, &err);
+  // The set stays usable: it has no child to report.
+  int status = -1;
+  EXPECT_TRUE(host::pex_get_status(*set, 1, &status));
+  EXPECT_EQ(status, 0);
+  return {errmsg ? errmsg : "", err};
+}
+
+// Sends what the last stages write to the caller's standard output into a
+// file for the time of one scope.
+class CapturedStdout {
+ public:
+  explicit CapturedStdout(std::string path) : path_(std::move(path)) {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+  }
+  ~CapturedStdout() { restore(); }
+  CapturedStdout(const CapturedStdout &) = delete;
+  CapturedStdout &operator=(const CapturedStdout &) = delete;
+
+  // Restores the standard output and returns what was written.
+  std::string text() {
+    restore();
+    std::ifstream in(path_);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0)
+      return;
+    dup2(saved_, 1);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  std::string path_;
+  int saved_ = -1;
+};
+
+// The descriptors open in this process.
+int open_descriptor_count() {
+  int count = 0;
+  if (DIR *dir = opendir("/proc/self/fd")) {
+    while (const dirent *entry = readdir(dir))
+      count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+// A pipeline whose stages see end-of-file only if no child holds a write end
+// it should not hold: the reader stages would wait for ever otherwise. It
+// runs in a process of its own whose alarm ends the whole group, so that a
+// leak fails the test instead of hanging it.
+[[noreturn]] void run_three_stage_pipeline(const std::string &output) {
+  setpgid(0, 0);
+  std::signal(SIGALRM, [](int) { kill(0, SIGKILL); });
+  alarm(10);
+  int statuses[3] = {-1, -1, -1};
+  {
+    CapturedStdout captured(output);
+    auto set = host::pex_init(pipes, "kiln", nullptr);
+    run_stage(*set, 0, {"/bin/echo", "through", "three stages"});
+    run_stage(*set, 0, {"/bin/cat"});
+    run_stage(*set, host::PEX_RUN_LAST, {"/bin/cat", "-"});
+    if (set->child_handles.size() != 3)
+      _exit(2);
+    if (!host::pex_get_status(*set, 3, statuses))
+      _exit(3);
+  }
+  for (int status : statuses)
+    if (status != 0)
+      _exit(4);
+  _exit(0);
+}
+
+TEST(ProcessSetDeathTest, PipelineOfThreeStagesEndsWhenItsFirstStageEnds) {
+  ScratchDir scratch;
+  const std::string output = scratch.file("out");
+  EXPECT_EXIT(run_three_stage_pipeline(output), ::testing::ExitedWithCode(0), "");
+  std::ifstream in(output);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "through three stages");
+}
+
+TEST(ProcessSet, LeavesNoDescriptorOpenInTheCaller) {
+  ScratchDir scratch;
+  const int before = open_descriptor_count();
+  {
+    CapturedStdout captured(scratch.file("out"));
+    auto set = host::pex_init(pipes, "kiln", nullptr);
+    run_stage(*set, 0, {"/bin/echo", "x"});
+    run_stage(*set, 0, {"/bin/cat"});
+    // A stage that cannot start between two that did.
+    const char *missing[] = {"/nonexistent/kiln-stage", nullptr};
+    int err = 0;
+    EXPECT_NE(host::pex_run(*set, 0, missing[0], missing, nullptr, nullptr, &err), nullptr);
+    int statuses[2];
+    EXPECT_TRUE(host::pex_get_status(*set, 2, statuses));
+  }
+  EXPECT_EQ(open_descriptor_count(), before);
+}
+
+TEST(ProcessSet, FirstStageReadsTheCallersStandardInput) {
+  ScratchDir scratch;
+  const std::string input = scratch.write("in", "from the caller\n");
+  const int saved = dup(0);
+  const int fd = open(input.c_str(), O_RDONLY);
+  dup2(fd, 0);
+  close(fd);
+  std::string text;
+  {
+    CapturedStdout captured(scratch.file("out"));
+    EXPECT_EQ(status_of({"/bin/cat"}), 0);
+    text = captured.text();
+  }
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(text, "from the caller\n");
+}
+
+struct StatusCase {
+  const char *what;
+  Argv argv;
+  int expected;  // the whole status word
+};
+
+TEST(ProcessSet, StatusWordsInTheClassicEncoding) {
+  const StatusCase cases[] = {
+      {"success", {"/bin/true"}, 0},
+      {"exit code 1", {"/bin/false"}, 1 << 8},
+      {"exit code 3 is an ordinary exit", {"/bin/sh", "-c", "exit 3"}, 3 << 8},
+      {"exit code 5", {"/bin/sh", "-c", "exit 5"}, 5 << 8},
+      {"only the low byte of 258 survives", {"/bin/sh", "-c", "exit 258"}, 2 << 8},
+      {"killed by SIGTERM", {"/bin/sh", "-c", "kill -TERM $$"}, SIGTERM},
+      {"killed by SIGKILL", {"/bin/sh", "-c", "kill -KILL $$"}, SIGKILL},
+  };
+  for (const StatusCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(status_of(c.argv), c.expected);
+  }
+}
+
+TEST(ProcessSet, SignalInTheLowSevenBitsEvenWithACoreDump) {
+  const int status = status_of({"/bin/sh", "-c", "kill -SEGV $$"});
+  EXPECT_EQ(status & 0x7f, SIGSEGV);
+  EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(ProcessSet, StatusesComeInStartOrderAndExtraEntriesAreZero) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, 0, {"/bin/sh", "-c", "exit 7"});
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/sh", "-c", "cat >/dev/null; exit 9"});
+  int statuses[4] = {-1, -1, -1, -1};
+  ASSERT_TRUE(host::pex_get_status(*set, 4, statuses));
+  EXPECT_EQ(statuses[0], 7 << 8);
+  EXPECT_EQ(statuses[1], 9 << 8);
+  EXPECT_EQ(statuses[2], 0);
+  EXPECT_EQ(statuses[3], 0);
+  // Asking again gives the same answer without waiting again.
+  int again[2];
+  ASSERT_TRUE(host::pex_get_status(*set, 2, again));
+  EXPECT_EQ(again[0], 7 << 8);
+  EXPECT_EQ(again[1], 9 << 8);
+}
+
+TEST(ProcessSet, NoStageAfterTheLast) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/true"});
+  const char *argv[] = {"/bin/true", nullptr};
+  int err = -1;
+  const char *errmsg = host::pex_run(*set, host::PEX_RUN_LAST, argv[0], argv, nullptr, nullptr, &err);
+  ASSERT_NE(errmsg, nullptr);
+  EXPECT_STREQ(errmsg, "pipeline already complete");
+  EXPECT_EQ(err, 0);
+}
+
+struct StartFailureCase {
+  const char *what;
+  const char *program;
+  int run_flags;
+  int err;
+};
+
+TEST(ProcessSet, ProgramThatCannotStartGivesItsNameAndTheError) {
+  ScratchDir scratch;
+  const std::string plain_file = scratch.write("not-executable", "data\n");
+  const StartFailureCase cases[] = {
+      {"missing, searched on PATH", "kiln-no-such-program", host::PEX_RUN_SEARCH, ENOENT},
+      {"missing, named by a path", "/nonexistent/compd", 0, ENOENT},
+      {"missing, named by a path and searched", "/nonexistent/compd", host::PEX_RUN_SEARCH,
+       ENOENT},
+      {"not executable", plain_file.c_str(), 0, EACCES},
+      {"a directory", scratch.path().c_str(), 0, EACCES},
+  };
+  for (const StartFailureCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const StartFailure failure = start_failure(c.program, c.run_flags);
+    EXPECT_EQ(failure.message, c.program);
+    EXPECT_EQ(failure.err, c.err);
+  }
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  SearchTest() {
+    mkdir(scratch.file("bin").c_str(), 0755);
+    mkdir(scratch.file("other").c_str(), 0755);
+    // "#!" scripts are run by the kernel.
+    install("bin/kiln-pex-probe", "#!/bin/sh\nexit 7\n");
+    install("other/kiln-pex-probe", "#!/bin/sh\nexit 8\n");
+  }
+  void install(const std::string &name, const std::string &script) {
+    const std::string path = scratch.write(name, script);
+    chmod(path.c_str(), 0755);
+  }
+  ScratchDir scratch;
+};
+
+TEST_F(SearchTest, SearchUsesThePathInOrder) {
+  const std::string path = scratch.file("empty") + ":" + scratch.file("bin") + ":" +
+                           scratch.file("other");
+  ScopedEnv env("PATH", path.c_str());
+  EXPECT_EQ(status_of({"kiln-pex-probe"}, host::PEX_RUN_SEARCH), 7 << 8);
+}
+
+TEST_F(SearchTest, WithoutSearchTheNameIsNotLookedUp) {
+  ScopedEnv env("PATH", scratch.file("bin").c_str());
+  const StartFailure failure = start_failure("kiln-pex-probe", 0);
+  EXPECT_EQ(failure.message, "kiln-pex-probe");
+  EXPECT_EQ(failure.err, ENOENT);
+}
+
+TEST_F(SearchTest, NameWithASlashIsNotSearched) {
+  // bin/kiln-pex-probe exists under a PATH directory, not under the current
+  // directory.
+  ScopedEnv env("PATH", scratch.path().c_str());
+  const StartFailure failure = start_failure("bin/kiln-pex-probe", host::PEX_RUN_SEARCH);
+  EXPECT_EQ(failure.err, ENOENT);
+  EXPECT_EQ(status_of({(scratch.file("bin") + "/kiln-pex-probe").c_str()}), 7 << 8);
+}
+
+double seconds(const host::process_times &t) {
+  return t.user_secs + t.user_usecs / 1e6 + t.system_secs + t.system_usecs / 1e6;
+}
+
+// Keeps the processor busy for a while, with no program other than the shell.
+const Argv busy_child = {"/bin/sh", "-c", "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done"};
+
+TEST(ProcessTimes, RecordedForEveryChild) {
+  auto set = host::pex_init(pipes | host::PEX_INIT_RECORD_TIMES, "kiln", nullptr);
+  run_stage(*set, 0, busy_child);
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/sh", "-c", "cat >/dev/null"});
+  host::process_times times[3];
+  std::memset(times, 0xff, sizeof times);
+  ASSERT_TRUE(host::pex_get_times(*set, 3, times));
+  EXPECT_GT(seconds(times[0]), 0.01);
+  EXPECT_LT(times[0].user_usecs, 1000000u);
+  EXPECT_LT(times[0].system_usecs, 1000000u);
+  EXPECT_EQ(seconds(times[2]), 0.0) << "entries beyond the children are zero";
+  int statuses[2];
+  ASSERT_TRUE(host::pex_get_status(*set, 2, statuses));
+  EXPECT_EQ(statuses[0], 0);
+}
+
+TEST(ProcessTimes, NotAvailableUnlessRecorded) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/true"});
+  host::process_times times[1];
+  EXPECT_FALSE(host::pex_get_times(*set, 1, times));
+}
+
+TEST(ProcessSet, SignalReachesRunningChildren) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, 0, {"/bin/sleep", "30"});
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/sleep", "30"});
+  host::pex_signal_children(SIGTERM);
+  int statuses[2];
+  ASSERT_TRUE(host::pex_get_status(*set, 2, statuses));
+  EXPECT_EQ(statuses[0], SIGTERM);
+  EXPECT_EQ(statuses[1], SIGTERM);
+}
+
+TEST(ProcessSet, FreeingWaitsForChildrenNotWaitedFor) {
+  pid_t child;
+  {
+    auto set = host::pex_init(pipes, "kiln", nullptr);
+    run_stage(*set, host::PEX_RUN_LAST, {"/bin/sh", "-c", "sleep 0.2"});
+    child = set->child_handles.at(0);
+  }
+  // Nothing is left to reap: the set waited for its child.
+  errno = 0;
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace
