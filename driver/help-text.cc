@@ -10,7 +10,8 @@ constexpr help_text_row rows[] = {
     {"  -pass-exit-codes         Exit with highest error code from a phase\n"},
     {"  --help                   Display this information\n"},
     {"  --target-help            Display target specific command line options\n"},
-    {"  --help={common|optimizers|params|target|warnings|[^]{joined|separate|undocumented}}[,...]\n"},
+    {"  --help={common|optimizers|params|target|warnings|"
+     "[^]{joined|separate|undocumented}}[,...]\n"},
     {"                           Display specific types of command line options\n"},
     {"  (Use '-v --help' to display command line options of sub-processes)\n", false,
      verbose_hint},

@@ -2,6 +2,7 @@
 // that name the dumps and the seed, and the comparison of two dumps.
 
 #include "driver/compare-debug.h"
+#include "tests/driver/spec-test-support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,33 +25,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using words = std::vector<std::string>;
 
-class CompareDebugTest : public testing::Test {
+class CompareDebugTest : public SpecFixture {
  protected:
-  void SetUp() override {
-    command_line = command_line_state{};
-    compare_debug_mode = compare_debug_state{};
-    main_sequence = main_sequence_state{};
-    spec_eval = spec_eval_state{};
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
-    init_compilers();
-    init_spec();
-    set_input("dir/main.d");
-    main_sequence.outfiles.assign(1, std::nullopt);
-  }
-  void TearDown() override { delete_temp_files(); }
-
-  static void switches(const words &names) {
-    for (const std::string &name : names) {
-      size_t blank = name.find(' ');
-      std::string spelling = "-" + name.substr(0, blank);
-      const char *arg = blank == std::string::npos ? nullptr : name.c_str() + blank + 1;
-      save_switch(spelling.c_str(), arg ? 1 : 0, &arg, false, true);
-    }
-  }
-
   static words names(const std::vector<switch_record> &set) {
     words result;
     for (const switch_record &s : set) {

@@ -283,10 +283,12 @@ TEST_F(MultilibTest, MalformedDescriptionsAreFatal) {
       {". mlittle;", "mlittle mlittle;mle m le", "", "",
        "multilib spec 'mlittle mlittle;mle m le' is invalid"},
       {". ;", "", "mlittle", "", "multilib exclusions 'mlittle' is invalid"},
-      {". ;", "", "mlittle ;msoft-float", "", "multilib exclusions 'mlittle ;msoft-float' is invalid"},
+      {". ;", "", "mlittle ;msoft-float", "",
+       "multilib exclusions 'mlittle ;msoft-float' is invalid"},
       {".;", "", "", "", "multilib select '.;' '' is invalid"},
       {". mlittle", "", "", "", "multilib select '. mlittle' '' is invalid"},
-      {". !mlittle;", "", "", "le mlittle", "multilib select '. !mlittle;' 'le mlittle' is invalid"},
+      {". !mlittle;", "", "", "le mlittle",
+       "multilib select '. !mlittle;' 'le mlittle' is invalid"},
   };
   for (const auto &c : cases) {
     SetUp();

@@ -1,0 +1,48 @@
+// A fixture for tests that evaluate specs in-process: a fresh command line,
+// the built-in specs and compiler table, and the current input dir/main.d.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
+#include "driver/compare-debug.h"
+#include "driver/compilers.h"
+#include "driver/driver.h"
+#include "driver/spec-eval.h"
+#include "driver/specs.h"
+#include "driver/temp-files.h"
+#include "options/opts.h"
+
+class SpecFixture : public testing::Test {
+ protected:
+  using words = std::vector<std::string>;
+
+  void SetUp() override {
+    command_line = command_line_state{};
+    compare_debug_mode = compare_debug_state{};
+    main_sequence = main_sequence_state{};
+    spec_eval = spec_eval_state{};
+    init_options_struct(&global_options, &global_options_set);
+    diagnostic_initialize(global_dc, 0);
+    init_compilers();
+    init_spec();
+    set_input("dir/main.d");
+    main_sequence.outfiles.assign(1, std::nullopt);
+  }
+  void TearDown() override { delete_temp_files(); }
+
+  // Records switches as the command line would: "O2" is -O2; a word after
+  // a blank is a separate argument ("o x.o" is -o x.o).
+  static void switches(const words &names) {
+    for (const std::string &name : names) {
+      size_t blank = name.find(' ');
+      std::string spelling = "-" + name.substr(0, blank);
+      const char *arg = blank == std::string::npos ? nullptr : name.c_str() + blank + 1;
+      save_switch(spelling.c_str(), arg ? 1 : 0, &arg, false, true);
+    }
+  }
+};
