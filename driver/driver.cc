@@ -17,6 +17,7 @@
 #include "driver/d-spec.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
+#include "driver/queries.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -459,11 +460,16 @@ int driver_main(int argc, char **argv) {
   prepare_compare_debug_switches();
   append_machine_suffix_to_exec_prefix();
   validate_all_switches();
+  set_multilib_dir();
   export_driver_for_children(argv0);
 
   for (const switch_record &s : command_line.switches)
     if (!s.accepted)
       error("unrecognized command line option %<-%s%>", s.name.c_str());
+
+  if (answer_installation_query() || answer_help_request() || answer_version_request() ||
+      answer_verbose_request())
+    return 0;
 
   compile_and_link(argv0);
 
@@ -471,6 +477,6 @@ int driver_main(int argc, char **argv) {
     delete_failure_queue();
   delete_temp_files();
   if (command_line.print_help_list)
-    std::printf("\nFor bug reporting instructions, please see:\n%s\n", KILN_BUGURL);
+    print_bug_report_instructions();
   return exit_status();
 }

@@ -57,6 +57,12 @@ def wait_until(condition, timeout=10.0):
     return None
 
 
+def running_children(pid, names):
+    """The children of `pid` when they are exactly the programs `names`."""
+    found = children_of(pid)
+    return found if sorted(found.values()) == sorted(names) else None
+
+
 @contextmanager
 def signal_disposition(number, handler):
     """Gives `number` the disposition `handler` in this process, and so in the
@@ -167,13 +173,14 @@ class RunningChildrenTest(unittest.TestCase):
         ]
         for exit_codes, pass_exit_codes, programs, status in cases:
             with self.subTest(exit=exit_codes, pass_exit_codes=pass_exit_codes):
-                args = (["-pass-exit-codes"] if pass_exit_codes else []) + ["main.d"]
+                args = (["-pass-exit-codes"] if pass_exit_codes else []) + ["-o", "app.elf",
+                                                                             "main.d"]
                 # A child that fails without a word gets no word from the
                 # driver either.
                 self.run_kiln(args, status=status, env={"FAKE_TOOL_EXIT": exit_codes},
                               programs=programs, stderr="")
-                self.assertEqual("a.out" in self.tree.files(), "ld" in programs)
-                (self.tree.work / "a.out").unlink(missing_ok=True)
+                self.assertEqual("app.elf" in self.tree.files(), "ld" in programs)
+                (self.tree.work / "app.elf").unlink(missing_ok=True)
 
     def test_pass_exit_codes_gives_the_greatest_status(self):
         self.tree.write("a.c")
@@ -212,23 +219,24 @@ class RunningChildrenTest(unittest.TestCase):
     def test_outputs_of_a_failed_step_go_and_those_of_a_good_step_stay(self):
         self.tree.write("x.go")
         cases = [
-            # (what, arguments, FAKE_TOOL_EXIT or None, status, object files left)
-            ("failing assembler under -c -o", ["-c", "-o", "x.o", "main.d"], "as=1", 1, []),
-            ("good assembler under -c -o", ["-c", "-o", "x.o", "main.d"], None, 0, ["x.o"]),
+            # (what, arguments, FAKE_TOOL_EXIT or None, status, first word of
+            # x.o afterwards or None when it is gone)
+            ("failing assembler under -c -o", ["-c", "-o", "x.o", "main.d"], "as=1", 1, None),
+            ("good assembler under -c -o", ["-c", "-o", "x.o", "main.d"], None, 0, "as:"),
             ("good assembler, a later input fails", ["-c", "-o", "x.o", "main.d", "x.go"], None,
-             1, ["x.o"]),
-            ("failing compiler under -c -o", ["-c", "-o", "x.o", "main.d"], "compd=1", 1, []),
+             1, "as:"),
+            # The assembler's command was never made, so its output was never
+            # registered: the file of an earlier build is not this run's.
+            ("failing compiler under -c -o", ["-c", "-o", "x.o", "main.d"], "compd=1", 1,
+             "stale"),
         ]
         for what, args, exit_codes, status, left in cases:
             with self.subTest(what):
-                # An object file from an earlier build is replaced or removed.
                 self.tree.write("x.o", "stale\n")
                 env = {"FAKE_TOOL_EXIT": exit_codes} if exit_codes else None
                 self.run_kiln(args, status=status, env=env)
-                objects = [name for name in self.tree.files() if name.endswith(".o")]
-                self.assertEqual(objects, left)
-                if left:
-                    self.assertEqual(self.work_file("x.o").split()[0], "as:")
+                path = self.tree.work / "x.o"
+                self.assertEqual(path.read_text().split()[0] if path.exists() else None, left)
 
     def test_a_later_assembler_failure_keeps_the_earlier_object(self):
         # b.o is a directory: the assembler cannot write it and fails, and the
@@ -289,8 +297,7 @@ class RunningChildrenTest(unittest.TestCase):
                 signal_disposition(signal.SIGTERM, signal.SIG_DFL):
             process = self.tree.start(args, env=env)
         try:
-            children = wait_until(lambda: (lambda found: found if sorted(found.values()) ==
-                                           sorted(running) else None)(children_of(process.pid)))
+            children = wait_until(lambda: running_children(process.pid, running))
             self.assertIsNotNone(children, f"{running} never ran")
             if ready:
                 self.assertTrue(wait_until(ready), "the child never got ready")
@@ -392,9 +399,9 @@ class RunningChildrenTest(unittest.TestCase):
         self.assertEqual(assembler.args[2:7], self.AWKWARD)
         line = self.echoed_assembler(result.stderr)
         self.assertIn(' -mbig a b $x q"t back\\slash "" -o main.o ', line)
-        self.assertEqual(line, " " + " ".join(
-            [str(self.tree.tool_bin_dir / ".." / "bin" / "as")][:0] + [line.split()[0]] +
-            [a or '""' for a in assembler.args]))
+        path = line.split(" ")[1]
+        self.assertTrue(os.path.samefile(path, self.tree.tool_bin_dir / "as"))
+        self.assertEqual(line, " " + " ".join([path] + [a or '""' for a in assembler.args]))
 
     def test_dry_run_echo_quotes_what_needs_it_and_runs_nothing(self):
         result = self.run_kiln(["-###", "-c", "-Wa,a b,$x,q\"t,back\\slash,", "main.d"],
@@ -489,7 +496,7 @@ class RunningChildrenTest(unittest.TestCase):
                 response = compd.args[0]
                 self.assertTrue(response.startswith("@") and self.in_tmpdir(response[1:]),
                                 compd.args)
-                self.assertNotIn("main.d", compd.args)
+                self.assertFalse({"my file.d", "it's.d"} & set(compd.args), compd.args)
                 self.assertEqual(parse_response_file(compd.response_files[response]),
                                  ["main.d", "my file.d", "it's.d"])
                 self.assertFalse(os.path.exists(response[1:]))
