@@ -119,7 +119,10 @@ void add_relocated_prefixes() {
   size_t length = prefix.size();
   if (length >= tail.size() &&
       host::filename_ncmp(prefix.c_str() + length - tail.size(), tail.data(), tail.size()) == 0)
-    length -= tail.size() - 1;
+    length -= tail.size();
+  // Without its trailing separator, as the configured prefix is written, so
+  // that update_path recognises the directories below it and KILN_ROOT and
+  // ASMLINK_ROOT can redirect a relocated installation too.
   host::set_std_prefix(std::string_view(prefix).substr(0, length));
   if (kiln_libexec_prefix)
     add_prefix(exec_prefixes, *kiln_libexec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,

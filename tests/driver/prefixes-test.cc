@@ -432,11 +432,12 @@ TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
   // The directories do not exist, so their "DIR/.." pairs go.
   EXPECT_EQ(describe(exec_prefixes), (texts{"/kiln-env/libexec/kiln/ r0"}));
   EXPECT_EQ(describe(startfile_prefixes), (texts{"/kiln-env/lib/kiln/ r0"}));
-  // The installation prefix before "lib/kiln/", with its trailing slash,
-  // became the standard prefix.
+  // The installation prefix before "/lib/kiln/" became the standard prefix,
+  // so KILN_ROOT redirects the directories below it.
   ScopedEnv root("KILN_ROOT", "/r");
-  EXPECT_EQ(host::update_path("/kiln-env/", "KILN"), "/r");
-  EXPECT_EQ(host::update_path("/kiln-env//include/", "KILN"), "/r/include/");
+  EXPECT_EQ(host::update_path("/kiln-env", "KILN"), "/r");
+  EXPECT_EQ(host::update_path("/kiln-env/include/", "KILN"), "/r/include/");
+  EXPECT_EQ(host::update_path("/kiln-environment/include/", "KILN"), "/kiln-environment/include/");
 }
 
 TEST_F(RelocationTest, EnvironmentPrefixInItsConfiguredPlaceKeepsTheConfiguredLibexec) {
