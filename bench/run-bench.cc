@@ -2,7 +2,8 @@
 // of one D source runs through fake children that exit at once (compd, as,
 // ld), and is compared side by side with a shell script that starts the same
 // three children with the same arguments, one after the other. It also
-// reports the driver's peak memory.
+// reports the driver's peak memory, and the cost of reaching the installation
+// through a symbolic link.
 //
 // Usage: run-bench PATH-TO-KILN PATH-TO-FAKE-TOOL
 
@@ -98,6 +99,12 @@ int main(int argc, char **argv) {
   double single = bench::median_seconds(runs, {"/bin/sh", one.string()}, work);
   double shell = bench::median_seconds(runs, {"/bin/sh", "-c", ":"}, work);
   double one_child = single - shell;
+  // The same installation reached through a symbolic link.
+  fs::path link = tree.string() + "-link";
+  fs::create_directory_symlink(tree, link);
+  std::string linked_kiln = (link / "bin/kiln").string();
+  run_checked({linked_kiln, "-o", "app.elf", "main.d"}, work);
+  double through_link = bench::median_seconds(runs, {linked_kiln, "-o", "app.elf", "main.d"}, work);
   long rss = run_checked({kiln, "-o", "app.elf", "main.d"}, work).max_rss_kib;
   long rss_echo = run_checked({kiln, "-###", "-o", "app.elf", "main.d"}, work).max_rss_kib;
 
@@ -105,7 +112,10 @@ int main(int argc, char **argv) {
   std::printf("shell script, same three children: %7.3f ms\n", direct * 1e3);
   std::printf("driver's own cost:                 %7.3f ms\n", (driver - direct) * 1e3);
   std::printf("one more child (from the shell):   %7.3f ms\n", one_child * 1e3);
+  std::printf("through a symbolic link:           %7.3f ms (%+.1f%%)\n", through_link * 1e3,
+              (through_link / driver - 1) * 100);
   std::printf("peak memory: %ld KiB with its children, %ld KiB under -###\n", rss, rss_echo);
+  fs::remove(link);
   fs::remove_all(tree);
   return 0;
 }
