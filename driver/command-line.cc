@@ -174,7 +174,8 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
     case OPT_static_libstdc_plus_plus:
       return then_save::accepted;
     case OPT_time_eq:
-      command_line.report_times_to_file.reset(std::fopen(arg, "a"));
+      // Close-on-exec: the children must not inherit the report.
+      command_line.report_times_to_file.reset(std::fopen(arg, "ae"));
       return then_save::no;
     case OPT_fcompare_debug:
     case OPT_fcompare_debug_eq:

@@ -1,5 +1,6 @@
 #include "driver/execute.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +142,9 @@ int run_commands(const std::vector<pipeline_command> &commands) {
     int err;
     if (const char *errmsg =
             host::pex_run(*set, flags, argv[0], argv.data(), nullptr, nullptr, &err)) {
+      // The stages already started would wait on a pipeline that never
+      // completes.
+      host::pex_signal_children(SIGTERM);
       if (err == 0)
         fatal_error("%s", errmsg);
       errno = err;

@@ -1,5 +1,7 @@
 #include "host/argv.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -64,25 +66,41 @@ void skip_space(std::string_view text, std::size_t &pos) {
     ++pos;
 }
 
-bool has_size(FILE *file) {
-  return std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) >= 0 &&
-         std::fseek(file, 0, SEEK_SET) == 0;
+// The size of the file (seek to the end, tell, seek back), or nothing when
+// it cannot be determined (a pipe).
+std::optional<long> size_of(FILE *file) {
+  if (std::fseek(file, 0, SEEK_END) != 0)
+    return std::nullopt;
+  long size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+    return std::nullopt;
+  return size;
 }
 
-// The whole content of the file, or nothing when it cannot be opened, its
-// size cannot be determined (a pipe) or reading it fails (a directory). The
-// size is only a test: what is read counts, so a size that a file system
-// reports for something other than a regular file is never allocated. The
-// text ends at its first NUL byte, as a C string would.
+// The content of the file up to the size it reports, or nothing when it
+// cannot be opened, its size cannot be determined or reading it fails (a
+// directory). Fewer bytes than the size are fine; more are never read, so a
+// file that reports no size (/dev/zero, /proc files) gives no text, and the
+// size is never allocated at once. The text ends at its first NUL byte, as a
+// C string would.
 std::optional<std::string> read_response_file(const char *path) {
   std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path, "r"), std::fclose);
-  if (!file || !has_size(file.get()))
+  if (!file)
+    return std::nullopt;
+  std::optional<long> size = size_of(file.get());
+  if (!size)
     return std::nullopt;
 
   std::string content;
   char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get()))
+  for (long left = *size; left > 0;) {
+    size_t wanted = size_t(std::min<long>(left, long(sizeof buffer)));
+    size_t n = std::fread(buffer, 1, wanted, file.get());
+    if (n == 0)
+      break;
     content.append(buffer, n);
+    left -= long(n);
+  }
   if (std::ferror(file.get()))
     return std::nullopt;
   if (const std::size_t nul = content.find('\0'); nul != std::string::npos)

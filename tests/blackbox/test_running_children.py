@@ -145,6 +145,25 @@ class RunningChildrenTest(unittest.TestCase):
         self.assertTrue(echoed[0].endswith(" -o - |"), echoed[0])
         self.assertFalse(echoed[1].endswith("|"), echoed[1])
 
+    def test_a_failing_stage_of_a_pipeline_fails_the_step(self):
+        # The assembler writes x.o while the compiler fails or crashes beside
+        # it: the object of the failed step goes.
+        cases = [("compd=1", None, 1), ("as=1", None, 1), (None, "compd=11", 4)]
+        for exit_codes, signals, status in cases:
+            with self.subTest(exit=exit_codes, signal=signals):
+                env = {"FAKE_TOOL_EXIT": exit_codes} if exit_codes else {
+                    "FAKE_TOOL_SIGNAL": signals}
+                self.run_kiln(["-pipe", "-Wa,-", "-c", "-o", "x.o", "main.d"], status=status,
+                              env=env, programs=["compd", "as"])
+                self.assertNotIn("x.o", self.tree.files())
+
+    def test_children_use_the_drivers_standard_streams(self):
+        result = self.tree.run(["-x", "d", "-c", "-", "-o", "x.o"], stdin="void main() {}\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.commands("compd")[0].stdin, "void main() {}\n")
+        result = self.run_kiln(["-S", "-o", "-", "main.d"], programs=["compd"], stderr="")
+        self.assertTrue(result.stdout.startswith("compd: main.d"), result.stdout)
+
     def test_save_temps_keeps_the_intermediate_files_and_ignores_pipe(self):
         result = self.run_kiln(
             ["-save-temps", "-pipe", "-o", "app.elf", "main.d"], programs=["compd", "as", "ld"],
@@ -287,12 +306,22 @@ class RunningChildrenTest(unittest.TestCase):
                     self.assertEqual(tree.temp_files(), [])
                     self.assertNotIn("app.elf", tree.files())
 
+    def test_program_found_only_on_path(self):
+        # The program search path is the last resort, where the program is
+        # run by the name its command gives.
+        self.tree.remove_program("compd")
+        self.tree.add_program("compd", self.tree.path_dir)
+        result = self.run_kiln(["-c", "main.d"], programs=["compd", "as"], stderr="")
+        self.assertEqual(result.commands("compd")[0].argv[0], "compd")
+        self.assertTrue(os.path.isabs(result.commands("as")[0].argv[0]))
+
     # --- Signals to the driver --------------------------------------------
 
-    def signal_while_running(self, number, args, env, running, ready=None):
+    def signal_while_running(self, number, args, env, running, ready=None, to_group=False):
         """Starts the driver, waits until the children named in `running` run
         (and `ready`, when given, holds), sends `number` to the driver alone
-        and returns its Result once the children are gone too."""
+        (or, `to_group`, to its process group, as a terminal's interrupt key
+        does) and returns its Result once the children are gone too."""
         with signal_disposition(signal.SIGINT, signal.SIG_DFL), \
                 signal_disposition(signal.SIGTERM, signal.SIG_DFL):
             process = self.tree.start(args, env=env)
@@ -301,7 +330,7 @@ class RunningChildrenTest(unittest.TestCase):
             self.assertIsNotNone(children, f"{running} never ran")
             if ready:
                 self.assertTrue(wait_until(ready), "the child never got ready")
-            os.kill(process.pid, number)
+            (os.killpg if to_group else os.kill)(process.pid, number)
             process.wait(timeout=30)
             left = wait_until(lambda: not any(is_running(pid) for pid in children) or None, 5)
             self.assertTrue(left, "a child outlived the driver")
@@ -313,10 +342,12 @@ class RunningChildrenTest(unittest.TestCase):
         return result
 
     def test_signal_to_the_driver_while_a_child_sleeps(self):
-        for number in (signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal=number):
+        for number, to_group in ((signal.SIGINT, False), (signal.SIGTERM, False),
+                                 (signal.SIGINT, True)):
+            with self.subTest(signal=number, to_group=to_group):
                 result = self.signal_while_running(number, ["-o", "app.elf", "main.d"],
-                                                   {"FAKE_TOOL_SLEEP": "compd=60"}, ["compd"])
+                                                   {"FAKE_TOOL_SLEEP": "compd=60"}, ["compd"],
+                                                   to_group=to_group)
                 self.assertEqual(result.programs(), [], "the child wrote nothing")
                 self.assertNotIn("app.elf", self.tree.files())
 
@@ -329,8 +360,7 @@ class RunningChildrenTest(unittest.TestCase):
                                                             "main.d"],
                                                    {"FAKE_TOOL_SLEEP": "compd=60"},
                                                    ["compd", "as"])
-                time.sleep(0.2)
-                self.assertEqual(result.programs() + self.tree.read_log(), [])
+                self.assertEqual(result.programs(), [], "no child wrote anything")
 
     def test_signal_deletes_the_output_of_the_running_step(self):
         # The assembler has written x.o and is still busy when the signal comes.
@@ -370,8 +400,8 @@ class RunningChildrenTest(unittest.TestCase):
                 result = self.run_kiln(["-wrapper", text, "-c", "main.d"], programs=["wrap"] * 2)
                 for command, program in zip(result.commands(), ("compd", "as")):
                     self.assertEqual(command.args[:len(words)], words)
-                    # Then the path of the program the spec named, found on
-                    # the program prefixes, and its arguments.
+                    # Then the program of the command, found on the program
+                    # prefixes, and its arguments.
                     found = command.args[len(words)]
                     self.assertEqual(os.path.basename(found), program)
                     self.assertTrue(os.path.samefile(
@@ -468,6 +498,14 @@ class RunningChildrenTest(unittest.TestCase):
                                        programs=["compd", "as"] if status == 0 else [])
                 if status == 0:
                     self.assertEqual(result.commands("compd")[0].args[0], "main.d")
+
+    def test_response_file_is_read_up_to_the_size_it_reports(self):
+        # Seeking to the end of this file reports 0 bytes, so it holds no
+        # argument; reading on to its end instead would never end for an
+        # endless file such as /dev/zero.
+        result = self.run_kiln(["-c", "@/proc/self/comm", "main.d"], programs=["compd", "as"],
+                               stderr="")
+        self.assertEqual(result.commands("compd")[0].args[0], "main.d")
 
     def test_response_file_that_names_itself(self):
         self.tree.write("self.rsp", "-c @self.rsp\n")

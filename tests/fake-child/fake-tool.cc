@@ -19,8 +19,9 @@
 // Every file named by "-o FILE" or "-oFILE" is written with one line naming
 // the program and its inputs ("-" means standard output); this happens before
 // the CPU time is burnt and before a requested signal or exit status, as a
-// compiler that fails late would leave its output behind. Standard input is read to its end when an input
-// is "-", so that a writer on the other side of a pipe never sees it closed.
+// compiler that fails late would leave its output behind. Standard input is
+// read to its end when an input is "-", so that a writer on the other side of
+// a pipe never sees it closed.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

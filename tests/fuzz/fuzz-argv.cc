@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,14 +35,23 @@ constexpr int response_file_count = 4;
 // the square of the input; past this size a run tests only buildargv.
 constexpr size_t max_expanded_input = 1024;
 
-const std::string &scratch_dir() {
-  static const std::string dir = [] {
-    char templ[] = "/tmp/kiln-fuzz-argv-XXXXXX";
-    if (mkdtemp(templ) == nullptr || mkdir((std::string(templ) + "/d").c_str(), 0755) != 0)
+// The scratch directory's name; a fixed array, so that it outlives every
+// object that the clean-up at exit might otherwise find destroyed.
+char scratch_path[] = "/tmp/kiln-fuzz-argv-XXXXXX";
+
+void remove_scratch_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_path, ignored);
+}
+
+const char *scratch_dir() {
+  static const bool made = [] {
+    if (mkdtemp(scratch_path) == nullptr || std::atexit(remove_scratch_dir) != 0 ||
+        mkdir((std::string(scratch_path) + "/d").c_str(), 0755) != 0)
       std::abort();
-    return std::string(templ);
+    return true;
   }();
-  return dir;
+  return made ? scratch_path : nullptr;
 }
 
 std::string written(const std::vector<std::string> &args) {
@@ -92,7 +102,7 @@ bool names_readable_file(const std::string &arg) {
 void check_expansion(std::string_view data) {
   const std::vector<std::string_view> pieces = split_at_nul(data);
   for (int i = 0; i < response_file_count; ++i) {
-    const std::string path = scratch_dir() + "/" + std::to_string(i);
+    const std::string path = std::string(scratch_dir()) + "/" + std::to_string(i);
     if (size_t(i) + 1 < pieces.size())
       write_file(path, pieces[i + 1]);
     else
@@ -103,7 +113,7 @@ void check_expansion(std::string_view data) {
     args.push_back(std::move(arg));
 
   const int previous_dir = open(".", O_RDONLY | O_DIRECTORY);
-  if (previous_dir < 0 || chdir(scratch_dir().c_str()) != 0)
+  if (previous_dir < 0 || chdir(scratch_dir()) != 0)
     std::abort();
   fuzz::run_once([&] {
     host::expandargv(args);

@@ -109,40 +109,60 @@ int open_descriptor_count() {
   return count;
 }
 
-// A pipeline whose stages see end-of-file only if no child holds a write end
-// it should not hold: the reader stages would wait for ever otherwise. It
-// runs in a process of its own whose alarm ends the whole group, so that a
-// leak fails the test instead of hanging it.
-[[noreturn]] void run_three_stage_pipeline(const std::string &output) {
+using Pipeline = std::vector<Argv>;
+
+// Runs `stages` as one pipeline whose last stage writes `output`, in a
+// process of its own whose alarm ends the whole group: a pipe end held where
+// it should not be makes a stage wait for ever, and the test fails instead of
+// hanging. Exits with 0 when every stage was waited for and the last one
+// succeeded.
+[[noreturn]] void run_guarded_pipeline(const Pipeline &stages, const std::string &output) {
   setpgid(0, 0);
   std::signal(SIGALRM, [](int) { kill(0, SIGKILL); });
   alarm(10);
-  int statuses[3] = {-1, -1, -1};
+  std::vector<int> statuses(stages.size(), -1);
   {
     CapturedStdout captured(output);
     auto set = host::pex_init(pipes, "kiln", nullptr);
-    run_stage(*set, 0, {"/bin/echo", "through", "three stages"});
-    run_stage(*set, 0, {"/bin/cat"});
-    run_stage(*set, host::PEX_RUN_LAST, {"/bin/cat", "-"});
-    if (set->child_handles.size() != 3)
+    for (size_t i = 0; i < stages.size(); ++i)
+      run_stage(*set, i + 1 == stages.size() ? host::PEX_RUN_LAST : 0, stages[i]);
+    if (set->child_handles.size() != stages.size())
       _exit(2);
-    if (!host::pex_get_status(*set, 3, statuses))
+    if (!host::pex_get_status(*set, int(stages.size()), statuses.data()))
       _exit(3);
   }
-  for (int status : statuses)
-    if (status != 0)
-      _exit(4);
-  _exit(0);
+  _exit(statuses.back() == 0 ? 0 : 4);
 }
 
-TEST(ProcessSetDeathTest, PipelineOfThreeStagesEndsWhenItsFirstStageEnds) {
-  ScratchDir scratch;
-  const std::string output = scratch.file("out");
-  EXPECT_EXIT(run_three_stage_pipeline(output), ::testing::ExitedWithCode(0), "");
-  std::ifstream in(output);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "through three stages");
+struct PipelineCase {
+  const char *what;
+  Pipeline stages;
+  const char *first_line;
+};
+
+TEST(ProcessSetDeathTest, PipelinesOfThreeStagesEnd) {
+  const PipelineCase cases[] = {
+      // Every reader sees end-of-file once the first stage has ended: no
+      // write end stays open in the caller or in a later stage.
+      {"when the first stage ends",
+       {{"/bin/echo", "through", "three stages"}, {"/bin/cat"}, {"/bin/cat", "-"}},
+       "through three stages"},
+      // A writer whose reader has ended gets a broken pipe: no read end stays
+      // open in the caller or in the writer itself.
+      {"when a later stage stops reading",
+       {{"/usr/bin/yes"}, {"/usr/bin/head", "-n", "1"}, {"/bin/cat"}},
+       "y"},
+  };
+  for (const PipelineCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string output = scratch.file("out");
+    EXPECT_EXIT(run_guarded_pipeline(c.stages, output), ::testing::ExitedWithCode(0), "");
+    std::ifstream in(output);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, c.first_line);
+  }
 }
 
 TEST(ProcessSet, LeavesNoDescriptorOpenInTheCaller) {
@@ -231,7 +251,8 @@ TEST(ProcessSet, NoStageAfterTheLast) {
   run_stage(*set, host::PEX_RUN_LAST, {"/bin/true"});
   const char *argv[] = {"/bin/true", nullptr};
   int err = -1;
-  const char *errmsg = host::pex_run(*set, host::PEX_RUN_LAST, argv[0], argv, nullptr, nullptr, &err);
+  const char *errmsg =
+      host::pex_run(*set, host::PEX_RUN_LAST, argv[0], argv, nullptr, nullptr, &err);
   ASSERT_NE(errmsg, nullptr);
   EXPECT_STREQ(errmsg, "pipeline already complete");
   EXPECT_EQ(err, 0);

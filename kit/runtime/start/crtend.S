@@ -1,0 +1,17 @@
+/* crtend.o: what comes after every object of the program. It closes the
+   initial image of the thread-local data that crtbegin.o opens:
+   __kiln_tdata_end ends the initialized part (.tdata) and __kiln_tls_end
+   the whole (.tbss follows .tdata). Its own .tbss word keeps that section
+   from being empty. */
+
+	.section .tdata,"awT",@progbits
+	.globl __kiln_tdata_end
+	.hidden __kiln_tdata_end
+__kiln_tdata_end:
+
+	.section .tbss,"awT",@nobits
+	.p2align 2
+	.space 4
+	.globl __kiln_tls_end
+	.hidden __kiln_tls_end
+__kiln_tls_end:

@@ -1,0 +1,58 @@
+# What the kit's compilers proper share (sourced by compd and compc, which
+# sit beside it in the installation's libexec directory).
+#
+# A wrapper turns the command line that Kiln's specs give a compiler proper
+# into a command line of a real compiler and replaces itself with that
+# compiler. Everything here is a bash builtin: the wrappers must run with
+# whatever PATH the driver hands on, and must start fast.
+
+kit_program=${0##*/}
+kit_libexec=${BASH_SOURCE[0]%/*}
+# The tool paths that make-kit found when it laid out the kit (KIT_LDC2,
+# KIT_CLANG) and the kit's library directory (KIT_LIB).
+. "$kit_libexec/kit-tools.sh"
+
+# Ends the wrapper with an error in the driver's style: "PROGRAM: error: TEXT".
+kit_fail() {
+  printf '%s: error: %s\n' "$kit_program" "$1" >&2
+  exit 1
+}
+
+# Refuses an option that the wrapper cannot hand on to the compiler it runs.
+kit_refuse() {
+  kit_fail "option '$1' is not supported by the kit's $kit_program${2:+ ($2)}"
+}
+
+# The options that only concern a link-time optimizer, which the kit lacks.
+kit_refuse_lto() {
+  kit_fail "option '$1': link-time optimization (-flto) is not supported by the kit"
+}
+
+# Fails unless the option $1, whose argument is the next word, has one: $2 is
+# the number of words left after the option.
+kit_need_value() {
+  (($2 > 0)) || kit_fail "missing argument to '$1'"
+}
+
+# The first line that a command writes.
+kit_first_line() {
+  local line
+  read -r line < <("$@")
+  printf '%s' "$line"
+}
+
+# The version line of -version: the wrapper and the compiler it runs.
+kit_version_line() {
+  printf '%s (Kiln demo kit) for powerpc-eabi, running %s\n' "$kit_program" "$1" >&2
+}
+
+# Replaces the wrapper with the command in its arguments. When the
+# environment names a trace file in KILN_KIT_TRACE, the command is first
+# appended to it as one shell-quoted line (the benchmark replays them).
+kit_exec() {
+  if [[ -n ${KILN_KIT_TRACE:-} ]]; then
+    printf '%q ' "$@" >>"$KILN_KIT_TRACE"
+    printf '\n' >>"$KILN_KIT_TRACE"
+  fi
+  exec "$@"
+}
