@@ -15,6 +15,12 @@
 //                              ending, so that its process times are not zero
 //   FAKE_TOOL_SIGNAL=NAME=SIGNUM,...   die by that signal at the end
 //   FAKE_TOOL_EXIT=NAME=STATUS,...     exit with that status at the end
+//   FAKE_TOOL_DUMP=MODE        how "-fdump-final-insns=FILE" is obeyed:
+//                              "same" (the default) writes the same dump for
+//                              both compilations of compare-debug mode;
+//                              "differ" writes another text when the run has
+//                              -fcompare-debug-second; "longer" adds a line
+//                              then; "none" writes no dump
 //
 // Every file named by "-o FILE" or "-oFILE" is written with one line naming
 // the program and its inputs ("-" means standard output); this happens before
@@ -191,6 +197,33 @@ void append_log(const char *path, const std::string &line) {
 }
 
 // Returns false when an output cannot be written.
+// The dump of final instructions that a compiler proper writes when asked.
+bool write_dump(const Run &run) {
+  const char *mode_setting = std::getenv("FAKE_TOOL_DUMP");
+  std::string mode = mode_setting ? mode_setting : "same";
+  if (mode == "none")
+    return true;
+  bool second = false;
+  std::string dump;
+  for (const std::string &arg : run.argv) {
+    second = second || arg == "-fcompare-debug-second";
+    if (arg.rfind("-fdump-final-insns=", 0) == 0)
+      dump = arg.substr(std::strlen("-fdump-final-insns="));
+  }
+  if (dump.empty())
+    return true;
+  std::string text = "final insns\n";
+  if (second && mode == "differ")
+    text = "other insns\n";
+  if (second && mode == "longer")
+    text += "one more\n";
+  const int fd = open(dump.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool ok = fd >= 0 && write_all(fd, text);
+  if (fd >= 0)
+    close(fd);
+  return ok;
+}
+
 bool write_outputs(const Run &run) {
   std::string text = run.program + ":";
   for (const std::string &input : run.inputs)
@@ -266,7 +299,7 @@ int main(int argc, char **argv) {
   if (const char *log = std::getenv("FAKE_TOOL_LOG"))
     append_log(log, log_line(run, stdin_text));
 
-  int status = write_outputs(run) ? 0 : 1;
+  int status = write_outputs(run) && write_dump(run) ? 0 : 1;
   if (const std::optional<std::string> milliseconds = setting_for("FAKE_TOOL_BUSY", run.program))
     burn_cpu(std::strtod(milliseconds->c_str(), nullptr));
   if (const std::optional<std::string> number = setting_for("FAKE_TOOL_SIGNAL", run.program))
