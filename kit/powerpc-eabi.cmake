@@ -8,8 +8,8 @@
 # make-kit installs in KIT/share/kiln finds it by itself, the copy in the
 # source tree needs -DKILN_KIT=KIT or the environment variable KILN_KIT.
 # KILN_BOARD is the board option without its dash (default: mrvl, the
-# Wii-class board; empty for the generic EABI board). Executables get the
-# suffix .elf, and when qemu-ppc is installed they run under it in ctest.
+# Wii-class board; empty for the generic EABI board). When qemu-ppc is
+# installed, ctest runs the project's programs under it.
 
 if(NOT KILN_KIT)
   if(DEFINED ENV{KILN_KIT})
@@ -42,7 +42,6 @@ if(KILN_BOARD)
   set(CMAKE_C_FLAGS_INIT "-${KILN_BOARD}")
   set(CMAKE_CXX_FLAGS_INIT "-${KILN_BOARD}")
 endif()
-set(CMAKE_EXECUTABLE_SUFFIX ".elf")
 
 find_program(KILN_QEMU_PPC qemu-ppc)
 if(KILN_QEMU_PPC)

@@ -1,21 +1,77 @@
 #!/usr/bin/env bash
-# Builds Kiln and shows the driver at work: it answers -dumpversion and
-# -dumpmachine, then decodes a sample command line and reports what is wrong
-# with it, exactly as it would in a build.
+# The main job: from a fresh machine to a PowerPC program running on this
+# one. It installs what is missing (clang, CMake, Ninja, the PowerPC
+# binutils, qemu-user, ldc), builds Kiln, makes the demo kit, compiles and
+# links the example program (examples/hello: two D sources and a C source)
+# for the Wii-class board with the kit's kiln, shows what kind of file that
+# made, and runs it under qemu-ppc. It says what it does as it goes and
+# stops with a message at the step that fails.
+#
+# KILN_BUILD_DIR chooses the build directory (default: build); the kit goes
+# to BUILD/kit and the program to BUILD/demo.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KILN_BUILD_DIR:-$top/build}"
+kit=$build/kit
+demo=$build/demo
+example=$top/examples/hello
+sources=(main.d sieve.d board.c)
+objects=(main.o sieve.o board.o)
+# The example exits with the number of primes below 1000.
+expected_status=168
 
-"$top/scripts/prerequisites.sh"
-cmake -S "$top" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target kiln
-
-kiln="$build/kiln"
-show() {
-  echo
-  echo "\$ kiln $*"
-  "$kiln" "$@" || echo "(exit status $?)"
+step() {
+  printf '\n== %s\n' "$*"
 }
-show -dumpversion
-show -dumpmachine
-show -mrvl -O2 -mcpu=bogus -fxref -Wa,-a,,-b -falign-functions=four -o
+
+stop() {
+  printf '\nmain job: %s\n' "$*" >&2
+  exit 1
+}
+
+# Shows a command, with paths inside the source tree written relative to
+# it, and runs it in the directory of the first argument.
+run_in() {
+  local dir=$1
+  shift
+  local shown="$*"
+  printf '$ %s\n' "${shown//$top\//}"
+  (cd "$dir" && "$@")
+}
+
+step "Prerequisites: clang, CMake, Ninja, the PowerPC binutils, qemu-ppc, ldc2"
+"$top/scripts/prerequisites.sh" --demo || stop "install the packages named above, then run this again"
+echo "all there"
+
+step "Build: Kiln"
+cmake -S "$top" -B "$build" -G Ninja >/dev/null || stop "CMake could not configure $build"
+cmake --build "$build" --target kiln || stop "Kiln did not build"
+
+step "Kit: the driver, the compd and compc wrappers of ldc2 and clang, the binutils and the board runtime"
+run_in "$top" "$top/kit/make-kit" --driver "$build/kiln" "$kit" || stop "the kit could not be made"
+kiln=$kit/bin/kiln
+
+rm -rf "$demo"
+mkdir -p "$demo"
+step "Compile: the example's D and C sources for the Wii-class board (in ${demo#$top/})"
+run_in "$demo" "$kiln" -mrvl -O2 -I "$example" -c "${sources[@]/#/$example/}" ||
+  stop "compiling the example failed"
+
+step "Link: the objects, the board's start files, runtime libraries and linker script rvl.ld"
+run_in "$demo" "$kiln" -mrvl -O2 -o hello.elf "${objects[@]}" || stop "linking the example failed"
+
+step "What was made"
+if command -v file >/dev/null; then
+  (cd "$demo" && file hello.elf)
+fi
+powerpc-linux-gnu-readelf -h "$demo/hello.elf" |
+  sed -n -e 's/^ *\(Class\|Data\|Type\|Machine\|Entry point address\): *\(.*\)/  \1: \2/p'
+powerpc-linux-gnu-readelf -lW "$demo/hello.elf" |
+  awk '$1 == "LOAD" { print "  segment at " $3 ", " $6 " bytes in memory" }'
+
+step "Run: qemu-ppc hello.elf"
+status=0
+(cd "$demo" && qemu-ppc hello.elf) || status=$?
+echo "hello.elf exited with status $status"
+[ "$status" -eq "$expected_status" ] ||
+  stop "the program should have exited with $expected_status, the number of primes below 1000"

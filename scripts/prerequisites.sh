@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the tools that build and test Kiln are on this machine: clang,
-# CMake, Ninja, GoogleTest and Python 3. As root it installs what is missing
-# with apt-get; otherwise it names the packages to install and stops.
+# CMake, Ninja, GoogleTest and Python 3, and for the demo kit (--demo, and
+# --tests, whose end-to-end tests use it) the PowerPC binutils, qemu-ppc
+# and ldc2. As root it installs what is missing with apt-get; otherwise it
+# names the packages to install and stops.
+#
+# Usage: scripts/prerequisites.sh [--demo | --tests]
 set -euo pipefail
 
 missing=()
@@ -10,6 +14,13 @@ command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
 [ -x /usr/bin/python3 ] || missing+=(python3)
+if [ "${1:-}" = "--demo" ] || [ "${1:-}" = "--tests" ]; then
+  for tool in as ld objcopy ar ranlib readelf; do
+    command -v "powerpc-linux-gnu-$tool" >/dev/null 2>&1 || missing+=(binutils-powerpc-linux-gnu)
+  done
+  command -v qemu-ppc >/dev/null 2>&1 || missing+=(qemu-user)
+  command -v ldc2 >/dev/null 2>&1 || missing+=(ldc)
+fi
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   # The sanitizer runtime of clang.

@@ -41,9 +41,16 @@ kit_first_line() {
   printf '%s' "$line"
 }
 
-# The version line of -version: the wrapper and the compiler it runs.
+# Software floating point would need the compilers' arithmetic helpers,
+# which the kit's runtime does not have.
+kit_refuse_soft_float() {
+  kit_refuse "$1" "the kit's runtime has no software floating point"
+}
+
+# The version line of -version: the wrapper and the compiler it runs (the
+# first line of that compiler's --version, without a closing colon).
 kit_version_line() {
-  printf '%s (Kiln demo kit) for powerpc-eabi, running %s\n' "$kit_program" "$1" >&2
+  printf '%s (Kiln demo kit) for powerpc-eabi, running %s\n' "$kit_program" "${1%:}" >&2
 }
 
 # Replaces the wrapper with the command in its arguments. When the

@@ -9,8 +9,9 @@
 
 int main(int argc, char **argv, char **envp);
 
-/* Bounds of the thread-local image (crtbegin.o, crtend.o). */
-extern char __kiln_tls_begin[], __kiln_tdata_end[], __kiln_tls_end[];
+/* The initial image of the thread-local data starts at __tdata_start (the
+   linker script); crtend.o marks its ends with two thread-local labels. */
+extern char __tdata_start[];
 
 /* The initializer and finalizer arrays (the linker script defines their
    bounds) and the .init and .fini functions (ecrti.o, ecrtn.o), which a
@@ -25,6 +26,16 @@ extern void _fini(void) __attribute__((weak));
    the thread's block; the linker computes every thread-local offset so. */
 enum { KILN_TP_OFFSET = 0x7000, KILN_TLS_ALIGNMENT = 16 };
 
+/* How far into the thread's block a thread-local label lies: its offset
+   from the thread pointer, which the linker computes, plus KILN_TP_OFFSET. */
+#define KILN_TLS_OFFSET_OF(label)                                              \
+  ({                                                                           \
+    long offset;                                                               \
+    __asm__("lis %0, " #label "@tprel@ha\n\taddi %0, %0, " #label "@tprel@l"    \
+            : "=b"(offset));                                                   \
+    (size_t)(offset + KILN_TP_OFFSET);                                         \
+  })
+
 static void run_finalizers(void) {
   for (kiln_hook *hook = __fini_array_end; hook != __fini_array_start;)
     (*--hook)();
@@ -35,10 +46,10 @@ static void run_finalizers(void) {
 void __kiln_start(int argc, char **argv, char **envp) {
   /* The thread's block: a copy of the image with .tbss cleared, in this
      frame, which lives as long as the program. */
-  size_t size = (size_t)(__kiln_tls_end - __kiln_tls_begin);
-  size_t image = (size_t)(__kiln_tdata_end - __kiln_tls_begin);
+  size_t size = KILN_TLS_OFFSET_OF(__kiln_tls_end);
+  size_t image = KILN_TLS_OFFSET_OF(__kiln_tdata_end);
   char *block = __builtin_alloca_with_align(size, KILN_TLS_ALIGNMENT * 8);
-  memcpy(block, __kiln_tls_begin, image);
+  memcpy(block, __tdata_start, image);
   memset(block + image, 0, size - image);
   __asm__ volatile("addi 2, %0, %1" : : "b"(block), "i"(KILN_TP_OFFSET));
 

@@ -15,3 +15,6 @@ _start:
 	bl __kiln_start
 	trap
 	.size _start, .-_start
+
+/* The stack need not be executable. */
+	.section .note.GNU-stack,"",@progbits

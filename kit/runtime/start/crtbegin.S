@@ -1,15 +1,13 @@
-/* crtbegin.o: what comes before every object of the program. It opens the
-   initial image of the thread-local data (.tdata, then .tbss): linked
-   before all other objects, its word is the first of the image, so
-   __kiln_tls_begin is where the image starts. crtend.o closes it. It also
-   defines __dso_handle, the handle that C++ destructors are registered
-   under. */
+/* crtbegin.o: what comes before every object of the program. Its word of
+   .tdata, retained ("R") even when the link collects unused sections,
+   makes sure the program has that section, so that the initial image of
+   the thread-local data starts at __tdata_start, which the linker script
+   defines, and is aligned for any thread-local variable up to 16 bytes;
+   crtend.o marks where the image ends. It also defines
+   __dso_handle, the handle that C++ destructors are registered under. */
 
-	.section .tdata,"awT",@progbits
+	.section .tdata,"awTR",@progbits
 	.p2align 4
-	.globl __kiln_tls_begin
-	.hidden __kiln_tls_begin
-__kiln_tls_begin:
 	.long 0
 
 	.data
@@ -20,3 +18,6 @@ __kiln_tls_begin:
 __dso_handle:
 	.long 0
 	.size __dso_handle, 4
+
+/* The stack need not be executable. */
+	.section .note.GNU-stack,"",@progbits

@@ -1,8 +1,8 @@
-/* crtend.o: what comes after every object of the program. It closes the
-   initial image of the thread-local data that crtbegin.o opens:
-   __kiln_tdata_end ends the initialized part (.tdata) and __kiln_tls_end
-   the whole (.tbss follows .tdata). Its own .tbss word keeps that section
-   from being empty. */
+/* crtend.o: what comes after every object of the program. Its two
+   thread-local labels end the initial image of the thread-local data:
+   __kiln_tdata_end the initialized part (.tdata), __kiln_tls_end the whole
+   (.tbss follows .tdata). Its own .tbss word keeps that section from being
+   empty. */
 
 	.section .tdata,"awT",@progbits
 	.globl __kiln_tdata_end
@@ -15,3 +15,6 @@ __kiln_tdata_end:
 	.globl __kiln_tls_end
 	.hidden __kiln_tls_end
 __kiln_tls_end:
+
+/* The stack need not be executable. */
+	.section .note.GNU-stack,"",@progbits

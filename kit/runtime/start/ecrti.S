@@ -20,3 +20,6 @@ _fini:
 	stwu 1, -16(1)
 	mflr 0
 	stw 0, 20(1)
+
+/* The stack need not be executable. */
+	.section .note.GNU-stack,"",@progbits

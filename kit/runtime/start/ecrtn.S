@@ -11,3 +11,6 @@
 	mtlr 0
 	addi 1, 1, 16
 	blr
+
+/* The stack need not be executable. */
+	.section .note.GNU-stack,"",@progbits

@@ -35,3 +35,6 @@ _exit:
 	sc
 	b 1b
 	.size _exit, .-_exit
+
+/* The stack need not be executable. */
+	.section .note.GNU-stack,"",@progbits

@@ -1,0 +1,53 @@
+"""The kit's CMake toolchain file: a small CMake project (cmake-project/, a
+static library and a program) configured for a board, built with Kiln and
+Ninja, and run under qemu-ppc, directly and through the project's own ctest,
+which the toolchain file points at the emulator."""
+
+import os
+import shutil
+import unittest
+from pathlib import Path
+
+from kit_support import QEMU, SOURCE_DIR, ElfHeader, KitTestCase
+
+PROJECT = Path(__file__).resolve().parent / "cmake-project"
+CMAKE = shutil.which("cmake")
+CTEST = shutil.which("ctest")
+NINJA = shutil.which("ninja")
+
+
+@unittest.skipUnless(CMAKE and CTEST and NINJA, "cmake, ctest or ninja is not installed")
+class ToolchainFileTest(KitTestCase):
+    def assert_succeeds(self, args, cwd=None):
+        result = self.run_program(args, cwd=cwd)
+        self.assertEqual(result.returncode, 0, result.describe())
+        return result
+
+    def build_project(self, *settings):
+        build = self.work / "build"
+        self.assert_succeeds([CMAKE, "-S", PROJECT, "-B", build, "-G", "Ninja", *settings])
+        self.assert_succeeds([CMAKE, "--build", build])
+        self.assertEqual(os.listdir(self.tmpdir), [], "temporary files left by the build")
+        return build
+
+    def test_the_installed_file_builds_for_the_wii_class_board(self):
+        build = self.build_project(
+            f"-DCMAKE_TOOLCHAIN_FILE={self.kit}/share/kiln/powerpc-eabi.cmake")
+        header = self.assert_powerpc(build / "counter", ElfHeader.EXECUTABLE)
+        self.assertEqual(header.entry, 0x80004000)
+        self.assert_runs(build / "counter", "Wii-class: tally of 1..10 is 55\n")
+        if QEMU:
+            result = self.assert_succeeds([CTEST, "--output-on-failure"], cwd=build)
+            self.assertIn("100% tests passed", result.stdout)
+
+    def test_the_source_file_takes_the_kit_and_the_board_as_settings(self):
+        build = self.build_project(
+            f"-DCMAKE_TOOLCHAIN_FILE={SOURCE_DIR}/kit/powerpc-eabi.cmake",
+            f"-DKILN_KIT={self.kit}", "-DKILN_BOARD=mgcbios")
+        header = self.assert_powerpc(build / "counter", ElfHeader.EXECUTABLE)
+        self.assertEqual(header.entry, 0x81300000)
+        self.assert_runs(build / "counter", "other: tally of 1..10 is 55\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
