@@ -169,6 +169,15 @@ class Result:
         return [c.program for c in self.log]
 
 
+def is_running(pid):
+    """Whether `pid` is a live process (not a zombie)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat_file:
+            return stat_file.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def _kill_group(process):
     try:
         os.killpg(process.pid, signal.SIGKILL)

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from kiln_harness import (LIBEXEC_PROGRAMS, LINKER_PLUGIN, TOOL_PROGRAMS, KilnTree,
+from kiln_harness import (LIBEXEC_PROGRAMS, LINKER_PLUGIN, TOOL_PROGRAMS, KilnTree, is_running,
                           parse_response_file)
 
 DEFAULT_RECORDED = ("COLLECT_KILN", "COLLECT_KILN_OPTIONS", "COLLECT_LTODRIVE",
@@ -16,15 +16,6 @@ DEFAULT_RECORDED = ("COLLECT_KILN", "COLLECT_KILN_OPTIONS", "COLLECT_LTODRIVE",
 
 def is_executable_file(path):
     return path.is_file() and not path.is_symlink() and os.access(path, os.X_OK)
-
-
-def is_running(pid):
-    """Whether `pid` is a live process (not a zombie)."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat_file:
-            return stat_file.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 class TreeLayoutTest(unittest.TestCase):

@@ -12,19 +12,10 @@ import time
 import unittest
 from contextlib import contextmanager
 
-from kiln_harness import KilnTree, parse_response_file
+from kiln_harness import KilnTree, is_running, parse_response_file
 
 BUG_REPORT = re.compile(r"Please submit a full bug report,\nwith preprocessed source if"
                         r" appropriate\.\nSee .* for instructions\.\n\Z")
-
-
-def is_running(pid):
-    """Whether `pid` is a live process (not a zombie)."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat_file:
-            return stat_file.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 def children_of(pid):

@@ -15,6 +15,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
 #include "options/opts.h"
+#include "tests/driver/decode-support.h"
 
 namespace {
 
@@ -55,14 +56,7 @@ class CommandLineTest : public testing::Test {
   // Decodes and records `args` (the program name is added) and returns what
   // the diagnostics printed (unless `capture` is false, for death tests).
   std::string record(std::vector<std::string> args, bool capture = true) {
-    args_ = {"kiln"};
-    args_.insert(args_.end(), args.begin(), args.end());
-    std::vector<const char *> argv;
-    for (const std::string &a : args_)
-      argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    std::vector<cl_decoded_option> decoded =
-        decode_cmdline_options_to_array(unsigned(args_.size()), argv.data(), CLASS_DRIVER);
+    std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
     if (!capture) {
       process_command(decoded);
       return "";

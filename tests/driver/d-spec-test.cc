@@ -11,6 +11,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "options/opts-decode.h"
+#include "tests/driver/decode-support.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ class DSpecTest : public testing::Test {
 
   // Decodes "kiln" followed by `args` into decoded_.
   void decode(const std::vector<std::string> &args) {
-    args_ = {"kiln"};
-    args_.insert(args_.end(), args.begin(), args.end());
-    std::vector<const char *> argv;
-    for (const std::string &a : args_)
-      argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    decoded_ = decode_cmdline_options_to_array(unsigned(args_.size()), argv.data(), CLASS_DRIVER);
+    decoded_ = decode_for_driver(args, args_);
   }
 
   // Decodes `args`, runs the D driver on them and returns what it printed.
