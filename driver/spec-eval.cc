@@ -172,9 +172,11 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
 
 // Writes the names into a response file and passes "@" and its name.
 void create_at_file(const std::vector<std::string> &names) {
+  // The list only repeats names of the command line; unlike the
+  // intermediate files it is no result of the run, so -save-temps keeps it
+  // neither (it would pile up in the temporary directory, one per run).
   std::string temp_file = host::make_temp_file(nullptr);
-  if (!command_line.save_temps_flag)
-    record_temp_file(temp_file.c_str(), true, true);
+  record_temp_file(temp_file.c_str(), true, true);
   FILE *f = std::fopen(temp_file.c_str(), "w");
   if (!f)
     fatal_error("could not open temporary response file %s", temp_file.c_str());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -46,6 +47,9 @@ void delete_all(const temp_queue_entry *entry) {
 }  // namespace
 
 void record_temp_file(const char *name, bool always, bool on_failure) {
+  // "-" is standard input or output, never a file of that name.
+  if (std::strcmp(name, "-") == 0)
+    return;
   if (always)
     push(always_delete_queue, name);
   if (on_failure)

@@ -6,6 +6,7 @@
 
 // Registers `name` for deletion at the end (`always`) and/or when the
 // current step fails (`on_failure`); a name is listed at most once in each.
+// "-" (standard input or output) is never registered.
 void record_temp_file(const char *name, bool always, bool on_failure);
 
 // Removes `name` when it is a regular file; under -v a failed removal is

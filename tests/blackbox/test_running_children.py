@@ -189,7 +189,8 @@ class RunningChildrenTest(unittest.TestCase):
                 # driver either.
                 self.run_kiln(args, status=status, env={"FAKE_TOOL_EXIT": exit_codes},
                               programs=programs, stderr="")
-                self.assertEqual("app.elf" in self.tree.files(), "ld" in programs)
+                # A failed link deletes what the linker wrote.
+                self.assertEqual("app.elf" in self.tree.files(), status == 0)
                 (self.tree.work / "app.elf").unlink(missing_ok=True)
 
     def test_pass_exit_codes_gives_the_greatest_status(self):
@@ -263,9 +264,22 @@ class RunningChildrenTest(unittest.TestCase):
                       env={"FAKE_TOOL_SIGNAL": f"as={int(signal.SIGSEGV)}"})
         self.assertNotIn("x.o", self.tree.files())
 
-    def test_failing_link_leaves_what_the_linker_wrote(self):
-        self.run_kiln(["-o", "app.elf", "main.d"], status=1, env={"FAKE_TOOL_EXIT": "ld=1"},
-                      programs=["compd", "as", "ld"], stderr="")
+    def test_failing_link_deletes_what_the_linker_wrote(self):
+        # The fake linker writes its output before it fails; a build tool
+        # would take a half-written program for an up-to-date one.
+        cases = [
+            # (fake-tool setting, exit status, start of standard error)
+            ({"FAKE_TOOL_EXIT": "ld=1"}, 1, ""),
+            ({"FAKE_TOOL_SIGNAL": "ld=9"}, 4, "kiln: internal compiler error: Killed (program ld)\n"),
+        ]
+        for env, status, stderr in cases:
+            with self.subTest(env=env):
+                result = self.run_kiln(["-o", "app.elf", "main.d"], status=status, env=env,
+                                       programs=["compd", "as", "ld"])
+                self.assertTrue(result.stderr.startswith(stderr), result.stderr)
+                self.assertNotIn("app.elf", self.tree.files())
+        # A successful link keeps it.
+        self.run_kiln(["-o", "app.elf", "main.d"], programs=["compd", "as", "ld"])
         self.assertEqual(self.work_file("app.elf").split()[0], "ld:")
 
     def test_fatal_error_after_children_ran_deletes_their_temporaries(self):
@@ -530,14 +544,19 @@ class RunningChildrenTest(unittest.TestCase):
                                  ["main.d", "my file.d", "it's.d"])
                 self.assertFalse(os.path.exists(response[1:]))
 
-    def test_save_temps_keeps_the_response_file(self):
+    def test_save_temps_deletes_the_response_file(self):
+        # The list repeats names of the command line and is no result of the
+        # run: kept, it would pile up in TMPDIR, one file per run.
         self.tree.write("two.rsp", "-o app.elf main.d b.d\n")
-        result = self.tree.run(["-save-temps", "@two.rsp"])
-        self.assertEqual(result.returncode, 0, result.stderr)
-        response = result.commands("compd")[0].args[0]
-        self.assertEqual(self.tree.temp_files(), [os.path.basename(response)])
-        self.assertEqual(parse_response_file((self.tree.tmpdir / response[1:]).read_text()),
-                         ["main.d", "b.d"])
+        for run in range(2):
+            result = self.run_kiln(["-save-temps", "@two.rsp"])
+            compd = result.commands("compd")[0]
+            response = compd.args[0]
+            self.assertTrue(self.in_tmpdir(response[1:]), response)
+            self.assertEqual(parse_response_file(compd.response_files[response]),
+                             ["main.d", "b.d"])
+        self.assertEqual(self.tree.files(),
+                         ["app.elf", "b.d", "main.d", "main.o", "main.s", "two.rsp"])
 
 
 if __name__ == "__main__":
