@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <utility>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
@@ -16,6 +17,7 @@
 #include "driver/d-spec.h"
 #include "driver/driver.h"
 #include "driver/execute.h"
+#include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/spec-cond.h"
@@ -73,6 +75,8 @@ bool is_suffix_char(char c) {
 // ".gk" after it during the second compare-debug compilation.
 void append_base_name(bool with_suffix) {
   const main_sequence_state &m = main_sequence;
+  if (!with_suffix && spec_eval.base_name_start == std::string::npos)
+    spec_eval.base_name_start = spec_eval.obstack.size();
   if (command_line.save_temps_length)
     append(std::string_view(*command_line.save_temps_prefix).substr(0, command_line.save_temps_length));
   else
@@ -80,6 +84,22 @@ void append_base_name(bool with_suffix) {
                .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
   if (compare_debug_mode.compare_debug < 0)
     append(".gk");
+  if (!with_suffix)
+    spec_eval.base_name_end = spec_eval.obstack.size();
+}
+
+// Under -save-temps, an argument that %b began (after "-name=" when it has
+// one) and that goes on with a suffix names an intermediate file, which is
+// kept: it gets a name of its own in the run.
+void name_kept_base_name_file(std::string *text, size_t start, size_t end) {
+  if (!command_line.save_temps_flag || start == std::string::npos)
+    return;
+  size_t equals = text->rfind('=');
+  size_t file = (*text)[0] == '-' && equals != std::string::npos ? equals + 1 : 0;
+  if (start != file || end >= text->size() || (*text)[end] != '.')
+    return;
+  *text = text->substr(0, file) +
+          kept_intermediate_name(text->substr(file, end - file), text->substr(end));
 }
 
 // Reads the suffix of a temporary-name escape at `p`, with a following "%O"
@@ -129,21 +149,22 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
 
   std::string &temp_filename = temp_name_table.temp_filename;
   if (command_line.save_temps_length) {
-    temp_filename =
-        command_line.save_temps_prefix->substr(0, command_line.save_temps_length) + suffix;
+    temp_filename = kept_intermediate_name(
+        command_line.save_temps_prefix->substr(0, command_line.save_temps_length), suffix);
     append(temp_filename);
     spec_eval.delete_this_arg = 0;
     return p;
   }
   const main_sequence_state &m = main_sequence;
   if (command_line.save_temps_flag) {
-    std::string candidate = m.input_basename.substr(0, m.basename_length) + suffix;
+    std::string stem = m.input_basename.substr(0, m.basename_length);
+    std::string candidate = stem + suffix;
     // The intermediate file must not overwrite the input itself.
     if (host::filename_cmp(candidate.c_str(), m.kiln_input_filename.c_str()) != 0 &&
         host::filename_cmp(host::lrealpath(candidate.c_str()).c_str(),
                            host::lrealpath(m.kiln_input_filename.c_str()).c_str()) != 0) {
-      temp_filename = candidate;
-      append(candidate);
+      temp_filename = kept_intermediate_name(stem, suffix);
+      append(temp_filename);
       spec_eval.delete_this_arg = 0;
       return p;
     }
@@ -349,6 +370,7 @@ void end_going_arg() {
   std::string text = std::move(spec_eval.obstack);
   spec_eval.obstack.clear();
   spec_eval.arg_going = false;
+  size_t base_name_start = std::exchange(spec_eval.base_name_start, std::string::npos);
   if (spec_eval.this_is_library_file)
     text = find_file(text.c_str());
   if (spec_eval.this_is_linker_script) {
@@ -361,6 +383,8 @@ void end_going_arg() {
     store_arg("--script", 0, 0);
     text = *script;
   }
+  if (!spec_eval.this_is_library_file && !spec_eval.this_is_linker_script)
+    name_kept_base_name_file(&text, base_name_start, spec_eval.base_name_end);
   store_arg(text, spec_eval.delete_this_arg, spec_eval.this_is_output_file);
   if (spec_eval.this_is_output_file) {
     size_t slot = size_t(main_sequence.input_file_number);
@@ -383,6 +407,7 @@ int do_spec(const char *spec) {
 int do_spec_2(const char *spec) {
   spec_eval.argbuf.clear();
   spec_eval.obstack.clear();
+  spec_eval.base_name_start = std::string::npos;
   spec_eval.arg_going = false;
   reset_argument_flags();
   spec_eval.suffix_subst = nullptr;

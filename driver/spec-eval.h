@@ -19,6 +19,10 @@ struct spec_eval_state {
   bool this_is_library_file = false;
   bool this_is_linker_script = false;
   const char *suffix_subst = nullptr;  // set by %., used when switch arguments are given
+  // Where %b put the base name into the argument being built, if it did:
+  // under -save-temps such an argument may name a kept intermediate file.
+  size_t base_name_start = std::string::npos;
+  size_t base_name_end = 0;
   int processing_spec_function = 0;
 };
 extern spec_eval_state spec_eval;

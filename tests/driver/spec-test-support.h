@@ -12,6 +12,7 @@
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/driver.h"
+#include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -26,6 +27,7 @@ class SpecFixture : public testing::Test {
     compare_debug_mode = compare_debug_state{};
     main_sequence = main_sequence_state{};
     spec_eval = spec_eval_state{};
+    file_guards = file_guard_state{};
     init_options_struct(&global_options, &global_options_set);
     diagnostic_initialize(global_dc, 0);
     init_compilers();

@@ -1,0 +1,160 @@
+#include "driver/file-guards.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
+#include "driver/compilers.h"
+#include "driver/driver.h"
+
+file_guard_state file_guards;
+
+namespace {
+
+// The compiler rows whose output under -c or -S is not named after the
+// input: headers become precompiled headers beside the input, assembler
+// input gives nothing under -S.
+struct other_output_row {
+  const char *key;
+  bool under_c;  // true: nothing named after the input under -c
+  bool under_s;  // the same under -S
+};
+const other_output_row rows_without_base_name_output[] = {
+    {"@c-header", true, true},
+    {"@c++-header", true, true},
+    {"@objective-c-header", true, true},
+    {"@assembler", false, true},
+    {"@assembler-with-cpp", false, true},
+};
+
+bool has_switch(const char *name) {
+  for (const switch_record &s : command_line.switches)
+    if (s.name == name)
+      return true;
+  return false;
+}
+
+// Whether writing `name` may destroy a file: standard output and special
+// files such as the null device are never in the way.
+bool may_hold_a_file(const std::string &name) {
+  struct stat st;
+  return name != "-" && (stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+}
+
+std::vector<std::string> output_switch_names() {
+  std::vector<std::string> names;
+  for (const switch_record &s : command_line.switches)
+    if (s.name == "o" && !s.arguments.empty() && may_hold_a_file(s.arguments[0]))
+      names.push_back(s.arguments[0]);
+  return names;
+}
+
+// The suffix of the file that -c (".o") or -S (".s") without -o names after
+// the input, or none when the run writes no such files.
+std::optional<std::string> base_name_output_suffix() {
+  if (command_line.have_o || has_switch("E") || has_switch("M") || has_switch("MM") ||
+      has_switch("fsyntax-only"))
+    return std::nullopt;
+  if (has_switch("S"))
+    return ".s";
+  if (has_switch("c"))
+    return ".o";
+  return std::nullopt;
+}
+
+// The file that input `f` is compiled to in the current directory under -c
+// or -S without -o, if any.
+std::optional<std::string> base_name_output(const infile &f, const std::string &suffix) {
+  const compiler_entry *compiler = f.chosen_compiler;
+  if (!compiler || compiler->spec_text[0] == '#' || f.file_name == "-")
+    return std::nullopt;
+  for (const other_output_row &row : rows_without_base_name_output)
+    if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.under_s : row.under_c))
+      return std::nullopt;
+  set_input(f.file_name);
+  const main_sequence_state &m = main_sequence;
+  return m.input_basename.substr(0, m.basename_length) + suffix;
+}
+
+struct planned_output {
+  std::string name;
+  const infile *source;  // the input compiled to it; null for a -o name
+};
+
+std::vector<planned_output> planned_outputs() {
+  std::vector<planned_output> outputs;
+  for (const std::string &name : output_switch_names())
+    outputs.push_back({name, nullptr});
+  if (std::optional<std::string> suffix = base_name_output_suffix())
+    for (const infile &f : command_line.infiles)
+      if (std::optional<std::string> name = base_name_output(f, *suffix))
+        if (may_hold_a_file(*name))
+          outputs.push_back({*name, &f});
+  return outputs;
+}
+
+}  // namespace
+
+bool report_clobbered_files() {
+  std::vector<planned_output> outputs = planned_outputs();
+  if (outputs.empty())
+    return false;
+  std::map<host::file_identity, const infile *> inputs;
+  for (const infile &f : command_line.infiles)
+    if (f.file_name != "-")
+      inputs.emplace(host::identify_file(f.file_name.c_str()), &f);
+  bool found = false;
+  std::map<host::file_identity, const infile *> compiled_to;
+  for (const planned_output &output : outputs) {
+    host::file_identity identity = host::identify_file(output.name.c_str());
+    if (auto input = inputs.find(identity); input != inputs.end()) {
+      error("output file %qs would overwrite input file %qs", output.name.c_str(),
+            input->second->file_name.c_str());
+      found = true;
+      continue;
+    }
+    if (!output.source)
+      continue;
+    auto [earlier, first] = compiled_to.emplace(identity, output.source);
+    if (!first) {
+      error("%qs and %qs would both be compiled to %qs", earlier->second->file_name.c_str(),
+            output.source->file_name.c_str(), output.name.c_str());
+      found = true;
+    }
+  }
+  return found;
+}
+
+void note_run_files() {
+  std::set<host::file_identity> &taken = file_guards.taken_files;
+  for (const infile &f : command_line.infiles)
+    if (f.file_name != "-")
+      taken.insert(host::identify_file(f.file_name.c_str()));
+  for (const std::string &name : output_switch_names())
+    taken.insert(host::identify_file(name.c_str()));
+}
+
+std::string kept_intermediate_name(const std::string &stem, const std::string &suffix) {
+  int input = main_sequence.input_file_number;
+  std::string asked = stem + suffix;
+  auto [given, fresh] = file_guards.given_names.emplace(std::make_pair(input, asked), "");
+  if (!fresh)
+    return given->second;
+  std::string name = asked;
+  for (int n = 2;; ++n) {
+    auto maker = file_guards.kept_names.find(name);
+    bool free = maker == file_guards.kept_names.end()
+                    ? file_guards.taken_files.count(host::identify_file(name.c_str())) == 0
+                    : maker->second == input;
+    if (free)
+      break;
+    name = stem + "-" + std::to_string(n) + suffix;
+  }
+  file_guards.kept_names.emplace(name, input);
+  given->second = name;
+  return name;
+}

@@ -1,0 +1,39 @@
+// Guards that keep a run from destroying a user's file. Before anything
+// runs, the outputs that the run will write are compared with its inputs
+// and with each other; under -save-temps every intermediate file that is
+// kept gets a name that no input, no -o output and no other input's
+// intermediate file of the run has.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "host/file-identity.h"
+
+struct file_guard_state {
+  std::set<host::file_identity> taken_files;  // the inputs and -o outputs
+  std::map<std::string, int> kept_names;      // kept name -> input that made it
+  // (input, name asked for) -> name given, so that a name asked for again
+  // by the same input is the same file.
+  std::map<std::pair<int, std::string>, std::string> given_names;
+};
+extern file_guard_state file_guards;
+
+// Reports as errors the outputs that would overwrite an input of the run and
+// the inputs that would both be compiled to one file; returns whether any
+// was found. The outputs are the -o names and, under -c or -S without -o,
+// the object or assembler file named after each compiled input. Standard
+// output ("-o -") and files that are not regular ("-o /dev/null") are never
+// in the way.
+bool report_clobbered_files();
+
+// Notes the inputs and -o outputs of the run for kept_intermediate_name.
+void note_run_files();
+
+// Under -save-temps: the name that the current input's intermediate file
+// STEM + SUFFIX gets. It is that name unless the name is an input or -o
+// output of the run or was given to another input; then "-N" goes after the
+// stem, with the smallest N from 2 that makes the name free.
+std::string kept_intermediate_name(const std::string &stem, const std::string &suffix);
