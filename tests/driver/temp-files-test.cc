@@ -71,6 +71,17 @@ TEST_F(TempFilesTest, FailureListIsKeptUntilCleared) {
   EXPECT_TRUE(fs::exists(out));
 }
 
+TEST_F(TempFilesTest, StandardOutputIsNeverAFileToDelete) {
+  fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  std::string dash = make("-");
+  record_temp_file("-", true, true);
+  delete_failure_queue();
+  delete_temp_files();
+  EXPECT_TRUE(fs::exists(dash));
+  fs::current_path(previous);
+}
+
 TEST_F(TempFilesTest, OnlyRegularFilesAreRemovedAndMissingOnesSilently) {
   fs::create_directory(dir_ / "sub");
   std::string sub = (dir_ / "sub").string();

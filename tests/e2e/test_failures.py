@@ -7,7 +7,7 @@ import os
 import stat
 import unittest
 
-from kit_support import KitTestCase, requires_ldc2
+from kit_support import KitTestCase, requires_ldc2, requires_qemu
 
 GOOD_C = """
 #include <stdio.h>
@@ -82,6 +82,48 @@ class RefusedOptionTest(KitTestCase):
         result = self.kiln("-flto", "-c", "good.c", expect=1)
         self.assertIn("compc: error: option '-flto': link-time optimization (-flto) is not"
                       " supported by the kit", result.stderr)
+
+
+class UserFilesTest(KitTestCase):
+    """The real tools would destroy these sources: clang writes its output
+    over them, and the failure queue deletes what a failed step wrote."""
+
+    def test_an_output_that_is_an_input_stops_the_run(self):
+        sources = {"ok.c": GOOD_C, "bad.c": "int f(void) { return undefined_name; }\n",
+                   "main.c": "void greet(void);\nint main(void) { greet(); return 0; }\n",
+                   "util.c": "void missing(void);\nvoid greet(void) { missing(); }\n"}
+        for name, text in sources.items():
+            self.write(name, text)
+        cases = [
+            (["-c", "ok.c", "-o", "ok.c"], "ok.c"),
+            (["-S", "-o", "bad.c", "bad.c"], "bad.c"),
+            (["-E", "-o", "./ok.c", "ok.c"], "ok.c"),
+            (["-mrvl", "-o", "util.c", "main.c", "util.c"], "util.c"),
+        ]
+        for args, source in cases:
+            with self.subTest(args=args):
+                output = args[args.index("-o") + 1]
+                result = self.kiln(*args, expect=1)
+                self.assertEqual(result.stderr, f"kiln: error: output file '{output}' would"
+                                                f" overwrite input file '{source}'\n")
+                for name, text in sources.items():
+                    self.assertEqual((self.work / name).read_text(), text, name)
+
+    @requires_qemu
+    def test_save_temps_with_sources_of_one_base_name_links_the_right_program(self):
+        # Before, both sources were compiled to x.i, x.s and x.o, and the
+        # link got the second object twice.
+        self.write("a/x.c", "int one(void) { return 1; }\n")
+        self.write("b/x.c", "int two(void) { return 2; }\n")
+        self.write("main.c", "int one(void);\nint two(void);\n"
+                             "int main(void) { return 10 * one() + two(); }\n")
+        self.kiln("-save-temps", "-mrvl", "-o", "app.elf", "main.c", "a/x.c", "b/x.c")
+        made = sorted(p.name for p in self.work.iterdir() if p.is_file())
+        self.assertEqual(made, ["app.elf", "main.c", "main.i", "main.o", "main.s", "x-2.i",
+                                "x-2.o", "x-2.s", "x.i", "x.o", "x.s"])
+        self.assertIn("one", (self.work / "x.i").read_text())
+        self.assertIn("two", (self.work / "x-2.i").read_text())
+        self.assertEqual(self.qemu("app.elf").returncode, 12)
 
 
 class RunTimeFailureTest(KitTestCase):
