@@ -419,7 +419,8 @@ void compile_and_link(const char *argv0) {
   // (This sets the current input; the compilation loop sets it again.)
   if (report_clobbered_files())
     return;
-  note_run_files();
+  if (command_line.save_temps_flag)
+    note_run_files();
 
   compile_inputs(explicit_linker_input);
 

@@ -24,12 +24,14 @@ extern file_guard_state file_guards;
 // Reports as errors the outputs that would overwrite an input of the run and
 // the inputs that would both be compiled to one file; returns whether any
 // was found. The outputs are the -o names and, under -c or -S without -o,
-// the object or assembler file named after each compiled input. Standard
+// the object or assembler file named after each compiled input (this makes
+// each input the current one in turn). Standard
 // output ("-o -") and files that are not regular ("-o /dev/null") are never
 // in the way.
 bool report_clobbered_files();
 
-// Notes the inputs and -o outputs of the run for kept_intermediate_name.
+// Notes the inputs and -o outputs of the run for kept_intermediate_name
+// (needed under -save-temps only).
 void note_run_files();
 
 // Under -save-temps: the name that the current input's intermediate file
