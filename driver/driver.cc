@@ -353,15 +353,6 @@ void compile_inputs(std::vector<bool> &explicit_linker_input) {
   }
 }
 
-// The names given with -o, in command-line order.
-std::vector<std::string> output_names() {
-  std::vector<std::string> names;
-  for (const switch_record &s : command_line.switches)
-    if (s.name == "o" && !s.arguments.empty())
-      names.push_back(s.arguments[0]);
-  return names;
-}
-
 // Step 41: the link spec. Returns whether any command ran (or was echoed).
 bool link(const char *argv0) {
   int executed_before = main_sequence.execution_count;
@@ -388,9 +379,9 @@ bool link(const char *argv0) {
   }
   // A failed link (a linker that dies of a signal, say) may leave a
   // half-written program that a build tool would take as up to date: the
-  // -o names are deleted then, as a failed compilation's outputs are.
-  // Kept once the link succeeded, like a compilation's outputs.
-  for (const std::string &output : output_names())
+  // -o names are deleted then, as a failed compilation's outputs are, and
+  // kept once the link succeeded.
+  for (const std::string &output : output_file_names())
     record_temp_file(output.c_str(), false, true);
   if (do_spec(spec_vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;

@@ -20,8 +20,8 @@ namespace {
 // input gives nothing under -S.
 struct other_output_row {
   const char *key;
-  bool under_c;  // true: nothing named after the input under -c
-  bool under_s;  // the same under -S
+  bool nothing_under_c;  // -c writes no file named after the input
+  bool nothing_under_s;  // -S writes none
 };
 const other_output_row rows_without_base_name_output[] = {
     {"@c-header", true, true},
@@ -45,14 +45,6 @@ bool may_hold_a_file(const std::string &name) {
   return name != "-" && (stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode));
 }
 
-std::vector<std::string> output_switch_names() {
-  std::vector<std::string> names;
-  for (const switch_record &s : command_line.switches)
-    if (s.name == "o" && !s.arguments.empty() && may_hold_a_file(s.arguments[0]))
-      names.push_back(s.arguments[0]);
-  return names;
-}
-
 // The suffix of the file that -c (".o") or -S (".s") without -o names after
 // the input, or none when the run writes no such files.
 std::optional<std::string> base_name_output_suffix() {
@@ -73,7 +65,7 @@ std::optional<std::string> base_name_output(const infile &f, const std::string &
   if (!compiler || compiler->spec_text[0] == '#' || f.file_name == "-")
     return std::nullopt;
   for (const other_output_row &row : rows_without_base_name_output)
-    if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.under_s : row.under_c))
+    if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))
       return std::nullopt;
   set_input(f.file_name);
   const main_sequence_state &m = main_sequence;
@@ -87,7 +79,7 @@ struct planned_output {
 
 std::vector<planned_output> planned_outputs() {
   std::vector<planned_output> outputs;
-  for (const std::string &name : output_switch_names())
+  for (const std::string &name : output_file_names())
     outputs.push_back({name, nullptr});
   if (std::optional<std::string> suffix = base_name_output_suffix())
     for (const infile &f : command_line.infiles)
@@ -98,6 +90,14 @@ std::vector<planned_output> planned_outputs() {
 }
 
 }  // namespace
+
+std::vector<std::string> output_file_names() {
+  std::vector<std::string> names;
+  for (const switch_record &s : command_line.switches)
+    if (s.name == "o" && !s.arguments.empty() && may_hold_a_file(s.arguments[0]))
+      names.push_back(s.arguments[0]);
+  return names;
+}
 
 bool report_clobbered_files() {
   std::vector<planned_output> outputs = planned_outputs();
@@ -134,7 +134,7 @@ void note_run_files() {
   for (const infile &f : command_line.infiles)
     if (f.file_name != "-")
       taken.insert(host::identify_file(f.file_name.c_str()));
-  for (const std::string &name : output_switch_names())
+  for (const std::string &name : output_file_names())
     taken.insert(host::identify_file(name.c_str()));
 }
 

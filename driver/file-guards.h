@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/file-identity.h"
 
@@ -21,13 +22,16 @@ struct file_guard_state {
 };
 extern file_guard_state file_guards;
 
+// The -o names, in command-line order, but for standard output ("-o -")
+// and files that are not regular ("-o /dev/null"), which are never in the
+// way of a user's file.
+std::vector<std::string> output_file_names();
+
 // Reports as errors the outputs that would overwrite an input of the run and
 // the inputs that would both be compiled to one file; returns whether any
 // was found. The outputs are the -o names and, under -c or -S without -o,
 // the object or assembler file named after each compiled input (this makes
-// each input the current one in turn). Standard
-// output ("-o -") and files that are not regular ("-o /dev/null") are never
-// in the way.
+// each input the current one in turn).
 bool report_clobbered_files();
 
 // Notes the inputs and -o outputs of the run for kept_intermediate_name
