@@ -55,8 +55,8 @@ class UserFilesTest(unittest.TestCase):
             (["-c", absolute_ok, "-o", "ok.c"], "ok.c", absolute_ok),
             (["-c", "ok.c", "-o", "soft.c"], "soft.c", "ok.c"),
             (["-c", "hard.c", "-o", "ok.c"], "ok.c", "hard.c"),
-            # An input that is not compiled is still the user's file.
-            (["-o", "x.s", "main.d", "x.s"], "x.s", "x.s"),
+            # An input that is only given to the linker is the user's file too.
+            (["-o", "ok.o", "main.d", "ok.o"], "ok.o", "ok.o"),
             # The outputs that -c and -S name after the input.
             (["-S", "x.c", "x.s"], "x.s", "x.s"),
             (["-c", "ok.c", "out/../ok.o"], "ok.o", "out/../ok.o"),
