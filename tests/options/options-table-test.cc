@@ -69,12 +69,13 @@ group group_of(const cl_option &o) {
 }
 
 TEST(OptionTable, SizeOrderAndSpecialIndices) {
-  EXPECT_EQ(cl_options_count, 1294u);
-  EXPECT_EQ(OPTION_NONE, 1294u);
-  EXPECT_EQ(OPTION_UNKNOWN, 1295u);
-  EXPECT_EQ(OPTION_IGNORE, 1296u);
-  EXPECT_EQ(OPTION_PROGRAM_NAME, 1297u);
-  EXPECT_EQ(OPTION_INPUT_FILE, 1298u);
+  // The count is optgen's; the last row's name must agree with it.
+  EXPECT_EQ(unsigned(OPT_z) + 1, cl_options_count);
+  EXPECT_EQ(OPTION_NONE, cl_options_count);
+  EXPECT_EQ(OPTION_UNKNOWN, cl_options_count + 1);
+  EXPECT_EQ(OPTION_IGNORE, cl_options_count + 2);
+  EXPECT_EQ(OPTION_PROGRAM_NAME, cl_options_count + 3);
+  EXPECT_EQ(OPTION_INPUT_FILE, cl_options_count + 4);
   EXPECT_STREQ(cl_options[0].spelling, "-###");
   EXPECT_STREQ(cl_options[1].spelling, "--CLASSPATH");
   EXPECT_STREQ(cl_options[cl_options_count - 1].spelling, "-z");
