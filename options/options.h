@@ -16,8 +16,8 @@
 // Language bits of `flag_bits`: bit i is language i of `lang_names`.
 extern const char *const lang_names[cl_lang_count + 1];
 
-// Class and argument-style bits of `flag_bits`.
-constexpr uint32_t CLASS_PARAMS = 0x10000;  // set in no row
+// Class and argument-style bits of `flag_bits`. Bits 12 to 16, 24 and 26 to
+// 31 are set in no row.
 constexpr uint32_t CLASS_WARNING = 0x20000;
 constexpr uint32_t CLASS_OPTIMIZATION = 0x40000;
 constexpr uint32_t CLASS_DRIVER = 0x80000;  // also the driver's language mask
@@ -25,7 +25,6 @@ constexpr uint32_t CLASS_TARGET = 0x100000;
 constexpr uint32_t CLASS_COMMON = 0x200000;
 constexpr uint32_t ARG_JOINED = 0x400000;
 constexpr uint32_t ARG_SEPARATE = 0x800000;
-constexpr uint32_t HIDDEN = 0x1000000;
 constexpr uint32_t NOT_RECORDED = 0x2000000;
 
 // How an option sets its member of kiln_options.
@@ -36,7 +35,6 @@ enum cl_var_type : uint32_t {
   VAR_SET_MASK = 3,    // positive form sets the mask bits
   VAR_STRING = 4,      // member := argument text
   VAR_ENUM = 5,        // member set through the descriptor with the value
-  VAR_DEFERRED = 6,    // occurrence appended to a vector in the member
 };
 
 struct cl_option {

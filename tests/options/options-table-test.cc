@@ -56,8 +56,8 @@ style style_of(const cl_option &o) {
   return style::none;
 }
 
-constexpr uint32_t class_bits = CLASS_PARAMS | CLASS_WARNING | CLASS_OPTIMIZATION |
-                                CLASS_DRIVER | CLASS_TARGET | CLASS_COMMON;
+constexpr uint32_t class_bits =
+    CLASS_WARNING | CLASS_OPTIMIZATION | CLASS_DRIVER | CLASS_TARGET | CLASS_COMMON;
 
 enum class group { driver, common, target, language };
 
@@ -101,7 +101,8 @@ TEST(OptionTable, UnusedAndReservedBitsAreClear) {
   for (unsigned i = 0; i < cl_options_count; ++i) {
     const cl_option &o = cl_options[i];
     EXPECT_EQ(o.flag_bits & 0xfc00f000u, 0u) << o.spelling;  // bits 12-15 and 26-31
-    EXPECT_EQ(o.flag_bits & CLASS_PARAMS, 0u) << o.spelling;
+    // The bits once reserved for help listings (parameters, hidden rows).
+    EXPECT_EQ(o.flag_bits & 0x1010000u, 0u) << o.spelling;
     EXPECT_EQ(o.extra_separate_args, 0u) << o.spelling;
     EXPECT_EQ(o.lowercase_argument, 0u) << o.spelling;
   }
