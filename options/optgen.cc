@@ -153,6 +153,15 @@ arg_style parse_style(const line &l, const std::string &word) {
   fail(where(l) + "unknown argument style " + word);
 }
 
+// The decimal number `word` (with an optional "-"), or a failure naming it.
+int64_t integer(const line &l, const std::string &word) {
+  size_t digits = word.size() > 1 && word[0] == '-' ? 1 : 0;
+  if (word.size() == digits || word.size() > 18 ||
+      word.find_first_not_of("0123456789", digits) != std::string::npos)
+    fail(where(l) + "not a number: " + word);
+  return std::stoll(word);
+}
+
 // The file is a list of items, each a line in column 0 with the indented
 // lines below it: option records (the line starts with the spelling), the
 // language names and the enumeration descriptors.
@@ -265,7 +274,9 @@ class parser {
     if (fact == "enum") {
       if (l.words.size() != 2)
         fail(where(l) + "enum takes a descriptor index");
-      r.enum_index = std::stoi(l.words[1]);
+      r.enum_index = int(integer(l, l.words[1]));
+      if (r.enum_index < 0)
+        fail(where(l) + "an enumeration index is not negative");
       return;
     }
     if (fact == "ring") {
@@ -337,12 +348,12 @@ class parser {
     if ((m.kind == "string") != (m.type == "text"))
       fail(where(l) + "text members, and only they, are set by string");
     if (l.words.size() == 6 && l.words[4] == "bit") {
-      m.bit = std::stoi(l.words[5]);
+      m.bit = int(integer(l, l.words[5]));
       if (*m.bit < 0 || *m.bit >= 64)
         fail(where(l) + "a mask bit is 0 to 63");
       m.value = int64_t(uint64_t(1) << *m.bit);
     } else if (l.words.size() == 5) {
-      m.value = std::stoll(l.words[4]);
+      m.value = integer(l, l.words[4]);
     } else if (l.words.size() != 4) {
       fail(where(l) + "member takes a value or \"bit N\" at most");
     }
@@ -353,12 +364,12 @@ class parser {
     enum_decl e;
     if (h.words.size() < 2)
       fail(where(h) + "enum needs an index");
-    e.index = std::stoi(h.words[1]);
+    e.index = int(integer(h, h.words[1]));
     e.line = h.number;
     for (size_t i = 2; i < h.words.size(); ++i) {
       const std::string &w = h.words[i];
       if (w == "width" && i + 1 < h.words.size()) {
-        e.width = std::stoi(h.words[++i]);
+        e.width = int(integer(h, h.words[++i]));
       } else if (w == "heading" && i + 1 < h.words.size() && h.quoted[i + 1]) {
         e.heading = h.words[++i];
       } else if (w == "unknown" && i + 1 < h.words.size() && h.quoted[i + 1]) {
@@ -382,7 +393,7 @@ class parser {
           driver_only = true;
           value.resize(slash);
         }
-        e.values.push_back({w.substr(0, eq), int32_t(std::stol(value)), driver_only});
+        e.values.push_back({w.substr(0, eq), int32_t(integer(l, value)), driver_only});
       }
     if (e.values.empty())
       fail(where(h) + "an enumeration needs at least one text");

@@ -100,6 +100,7 @@ TEST(Optgen, RefusesEachFault) {
       {"a text member set by flag", "-a driver joined\n  member m text flag\n",
        "text members, and only they, are set by string"},
       {"an enumeration of no descriptor", "-a driver joined\n  enum 4\n", "no enumeration 4"},
+      {"an index that is no number", "-a driver joined\n  enum x\n", "not a number: x"},
       {"an enumerated row without a joined argument", "-a driver separate\n  enum 0\n",
        "is enumerated but takes no joined argument"},
   };
