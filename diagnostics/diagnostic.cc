@@ -112,26 +112,7 @@ bool apply_option_classification(diagnostic_context *context, diagnostic_info *d
   if (context->is_option_enabled != nullptr &&
       context->is_option_enabled(option, context->option_state_data) == 0)
     return false;
-  // The latest change at or before the location wins; a pop entry hides the
-  // changes made since its push.
-  const std::vector<diagnostic_classification_change> &history = context->override_history;
-  bool found = false;
-  for (int i = static_cast<int>(history.size()) - 1; i >= 0; --i) {
-    const diagnostic_classification_change &change = history[i];
-    if (change.location > diagnostic->location)
-      continue;
-    if (change.kind == DIAG_POP) {
-      i = change.option;  // continue below the push's history length
-      continue;
-    }
-    if (change.option == option) {
-      if (change.kind != DIAG_UNSPECIFIED)
-        diagnostic->kind = static_cast<diagnostic_t>(change.kind);
-      found = true;
-      break;
-    }
-  }
-  if (!found && option > 0 && option < context->option_count &&
+  if (option > 0 && option < context->option_count &&
       context->option_kind_override[option] != DIAG_UNSPECIFIED)
     diagnostic->kind = context->option_kind_override[option];
   return diagnostic->kind != DIAG_IGNORED;
@@ -284,35 +265,9 @@ diagnostic_t diagnostic_classify_diagnostic(diagnostic_context *context, int opt
                                             diagnostic_t new_kind, unsigned location) {
   if (option_index < 1 || option_index >= context->option_count || !is_kind(new_kind))
     return DIAG_UNSPECIFIED;
-  diagnostic_t &stored = context->option_kind_override[option_index];
-  diagnostic_t previous = stored;
-  if (location == 0) {
-    stored = new_kind;
-    return previous;
-  }
-  std::vector<diagnostic_classification_change> &history = context->override_history;
-  for (auto change = history.rbegin(); change != history.rend(); ++change) {
-    // A pop entry's option field is a history length, not an option.
-    if (change->kind != DIAG_POP && change->option == option_index) {
-      previous = static_cast<diagnostic_t>(change->kind);
-      break;
-    }
-  }
-  history.push_back({location, option_index, new_kind});
+  diagnostic_t previous = context->option_kind_override[option_index];
+  context->option_kind_override[option_index] = new_kind;
   return previous;
-}
-
-void diagnostic_push_diagnostics(diagnostic_context *context, unsigned location) {
-  context->push_marks.push_back(static_cast<int>(context->override_history.size()));
-}
-
-void diagnostic_pop_diagnostics(diagnostic_context *context, unsigned location) {
-  int mark = 0;
-  if (!context->push_marks.empty()) {
-    mark = context->push_marks.back();
-    context->push_marks.pop_back();
-  }
-  context->override_history.push_back({location, mark, DIAG_POP});
 }
 
 void diagnostic_finish(diagnostic_context *context) {

@@ -28,7 +28,6 @@ enum diagnostic_t {
   DIAG_PEDWARN,    // always turned into a warning or an error before printing
   DIAG_PERMERROR,  // likewise
   DIAG_KIND_COUNT,
-  DIAG_POP,  // not a kind: marks a pop entry of the override history
 };
 
 // One diagnostic being reported.
@@ -47,14 +46,6 @@ using diagnostic_finalizer_fn = void (*)(diagnostic_context *, diagnostic_info *
 
 // Sets the formatter's prefix for the message; the default on_begin hook.
 void default_diagnostic_starter(diagnostic_context *context, diagnostic_info *diagnostic);
-
-// A change of an option's kind from a location on, or (kind DIAG_POP) the
-// end of a push, whose `option` then holds the history length at the push.
-struct diagnostic_classification_change {
-  unsigned location;
-  int option;
-  int kind;
-};
 
 // The default member values are the state diagnostic_initialize(context, 0)
 // gives. The option-driven settings (warnings_as_errors to error_limit) are
@@ -75,8 +66,6 @@ struct diagnostic_context {
 
   int option_count = 0;  // option indexes 1..option_count-1 may be classified
   std::vector<diagnostic_t> option_kind_override;
-  std::vector<diagnostic_classification_change> override_history;
-  std::vector<int> push_marks;
   int permissive_option_index = 0;
 
   diagnostic_starter_fn on_begin = default_diagnostic_starter;
@@ -124,12 +113,11 @@ void diagnostic_set_info(diagnostic_info *diagnostic, const char *format, va_lis
                          unsigned location, diagnostic_t kind);
 // Reports one diagnostic; false when it was suppressed.
 bool diagnostic_report_diagnostic(diagnostic_context *context, diagnostic_info *diagnostic);
-// Makes diagnostics controlled by `option_index` of kind `new_kind`, from
-// `location` on (0: everywhere); returns the previous kind.
+// Makes diagnostics controlled by `option_index` of kind `new_kind`; returns
+// the previous kind. Without a line table a classification holds at every
+// location, so `location` only names where it was asked for.
 diagnostic_t diagnostic_classify_diagnostic(diagnostic_context *context, int option_index,
                                             diagnostic_t new_kind, unsigned location);
-void diagnostic_push_diagnostics(diagnostic_context *context, unsigned location);
-void diagnostic_pop_diagnostics(diagnostic_context *context, unsigned location);
 // The message prefix: the program name and the kind text.
 std::string diagnostic_build_prefix(diagnostic_context *context, const diagnostic_info *diagnostic);
 

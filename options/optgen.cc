@@ -1,9 +1,11 @@
-// optgen: turns the option table declaration (options/options.tbl) into the
-// constant table of the driver. It checks the declaration (every spelling
-// declared once, every reference resolved, the stated counts, the rings
-// closed, the alias rules), sorts the rows by spelling and derives the
-// columns that the lookup depends on, then writes two files: the table
-// source and the header with the enum of row names.
+// optgen: turns the option table declaration (options/options.tbl, one
+// record per option) into the constant table of the driver. It checks the
+// declaration (every spelling declared once, every reference resolved, the
+// rings closed, the alias rules, the member types), sorts the rows by
+// spelling and derives the columns that the lookup depends on and the
+// counts, then writes two files: the table source (rows, enumeration
+// descriptors, language names) and the header with the enum of row names
+// and the counts.
 //
 // Usage: optgen options.tbl options-table.cc   (the header is written beside
 // the source as options-enum.h).
@@ -23,10 +25,6 @@
 #include <vector>
 
 namespace {
-
-constexpr unsigned expected_row_count = 1294;
-const char *const language_names[] = {"Ada",  "AdaSCIL", "AdaWhy", "C",   "C++",  "D",
-                                      "Fortran", "Go", "Java",  "LTO", "ObjC", "ObjC++"};
 
 [[noreturn]] void fail(const std::string &message) {
   std::cerr << "optgen: " << message << "\n";
@@ -93,7 +91,7 @@ struct alias_decl {
 struct member_decl {
   std::string name, type, kind;
   int64_t value = 0;
-  bool one_bit_each = false;
+  std::optional<int> bit;  // "bit N": the mask 1 << N, unique in the member
 };
 
 struct row {
@@ -108,6 +106,7 @@ struct row {
   bool unsigned_argument = false, no_negative_form = false, not_recorded = false;
   std::optional<member_decl> member;
   int enum_index = -1;
+  std::optional<std::string> ring_next, ring_into;
   int line = 0;
 
   bool takes_joined() const {
@@ -132,16 +131,15 @@ struct enum_value {
 struct enum_decl {
   int index = -1;
   int width = 0;
-  std::vector<std::string> spellings;
+  int line = 0;
   std::optional<std::string> heading, unknown_message;
   std::vector<enum_value> values;
 };
 
 struct table {
+  std::vector<std::string> languages;  // in bit order
   std::map<std::string, row> rows;
   std::vector<enum_decl> enums;
-  std::vector<std::vector<std::string>> rings;
-  std::vector<std::pair<std::string, std::string>> ring_pointers;  // A -> B
 };
 
 std::string where(const line &l) { return "line " + std::to_string(l.number) + ": "; }
@@ -155,27 +153,18 @@ arg_style parse_style(const line &l, const std::string &word) {
   fail(where(l) + "unknown argument style " + word);
 }
 
-uint32_t language_bit(const line &l, const std::string &name) {
-  for (unsigned i = 0; i < std::size(language_names); ++i)
-    if (name == language_names[i])
-      return 1u << i;
-  fail(where(l) + "unknown language " + name);
+// The decimal number `word` (with an optional "-"), or a failure naming it.
+int64_t integer(const line &l, const std::string &word) {
+  size_t digits = word.size() > 1 && word[0] == '-' ? 1 : 0;
+  if (word.size() == digits || word.size() > 18 ||
+      word.find_first_not_of("0123456789", digits) != std::string::npos)
+    fail(where(l) + "not a number: " + word);
+  return std::stoll(word);
 }
 
-// A section's header may end in "(N)": the number of entries it declares.
-std::optional<size_t> stated_count(std::vector<std::string> &words) {
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string &w = words[i];
-    if (w.size() > 2 && w.front() == '(' && w.back() == ')' &&
-        w.find_first_not_of("0123456789", 1) == w.size() - 1) {
-      size_t n = std::stoul(w.substr(1));
-      words.erase(words.begin() + i);
-      return n;
-    }
-  }
-  return std::nullopt;
-}
-
+// The file is a list of items, each a line in column 0 with the indented
+// lines below it: option records (the line starts with the spelling), the
+// language names and the enumeration descriptors.
 class parser {
  public:
   explicit parser(std::vector<line> lines) : lines_(std::move(lines)) {}
@@ -183,18 +172,23 @@ class parser {
   table parse() {
     size_t i = 0;
     while (i < lines_.size()) {
-      line header = lines_[i++];
-      if (header.indented)
-        fail(where(header) + "body line outside a section");
+      const line &head = lines_[i++];
+      if (head.indented)
+        fail(where(head) + "indented line outside a record");
       std::vector<line> body;
       while (i < lines_.size() && lines_[i].indented)
         body.push_back(lines_[i++]);
-      std::optional<size_t> count = stated_count(header.words);
-      size_t entries = section(header, body);
-      if (count && *count != entries)
-        fail(where(header) + "states " + std::to_string(*count) + " entries but has " +
-             std::to_string(entries));
+      if (head.words[0][0] == '-' && !head.quoted[0])
+        record(head, body);
+      else if (head.words[0] == "languages")
+        languages(head, body);
+      else if (head.words[0] == "enum")
+        enum_descriptor(head, body);
+      else
+        fail(where(head) + "unknown item " + head.words[0]);
     }
+    if (table_.languages.empty())
+      fail("the table names no languages");
     return std::move(table_);
   }
 
@@ -202,234 +196,211 @@ class parser {
   std::vector<line> lines_;
   table table_;
 
-  row &existing(const line &l, const std::string &spelling) {
-    auto it = table_.rows.find(spelling);
-    if (it == table_.rows.end())
-      fail(where(l) + "no row " + spelling);
-    return it->second;
+  void languages(const line &head, const std::vector<line> &body) {
+    if (!table_.languages.empty())
+      fail(where(head) + "languages named twice");
+    if (!body.empty())
+      fail(where(body[0]) + "languages take no indented lines");
+    table_.languages.assign(head.words.begin() + 1, head.words.end());
+    // Bits 12 to 15 of flag_bits lie below the class bits.
+    if (table_.languages.empty() || table_.languages.size() > 16)
+      fail(where(head) + "between 1 and 16 languages");
+    for (size_t i = 0; i < table_.languages.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (table_.languages[i] == table_.languages[j])
+          fail(where(head) + "language " + table_.languages[i] + " named twice");
   }
 
-  static std::vector<std::string> body_words(const std::vector<line> &body) {
-    std::vector<std::string> words;
-    for (const line &l : body)
-      words.insert(words.end(), l.words.begin(), l.words.end());
-    return words;
+  uint32_t language_bit(const line &l, const std::string &name) const {
+    for (size_t i = 0; i < table_.languages.size(); ++i)
+      if (name == table_.languages[i])
+        return 1u << i;
+    fail(where(l) + "unknown language " + name);
   }
 
-  // Applies `set` to every row named in the body; returns their number.
-  template <typename F>
-  size_t for_each_named_row(const std::vector<line> &body, F set) {
-    size_t n = 0;
-    for (const line &l : body)
-      for (const std::string &spelling : l.words) {
-        set(l, existing(l, spelling));
-        ++n;
-      }
-    return n;
-  }
-
-  size_t section(const line &h, const std::vector<line> &body) {
-    const std::string &kind = h.words[0];
-    if (kind == "rows") return rows_section(h, body);
-    if (kind == "also-common")
-      return for_each_named_row(body, [](const line &, row &r) { r.also_common = true; });
-    if (kind == "aliases") return aliases_section(body);
-    if (kind == "missing-argument" || kind == "use-warning") {
-      if (h.words.size() != 2 || !h.quoted[1])
-        fail(where(h) + kind + " needs one quoted message");
-      std::string message = h.words[1];
-      bool missing = kind == "missing-argument";
-      return for_each_named_row(body, [&](const line &l, row &r) {
-        std::optional<std::string> &slot = missing ? r.missing_arg_message : r.use_warning;
-        if (slot)
-          fail(where(l) + r.spelling + " has two " + kind + " messages");
-        slot = message;
-      });
-    }
-    if (kind == "driver-rejects")
-      return for_each_named_row(body, [](const line &, row &r) { r.driver_rejects = true; });
-    if (kind == "driver-takes-no-argument")
-      return for_each_named_row(body,
-                                [](const line &, row &r) { r.driver_takes_no_argument = true; });
-    if (kind == "disabled")
-      return for_each_named_row(body, [](const line &, row &r) { r.disabled = true; });
-    if (kind == "unsigned-argument")
-      return for_each_named_row(body, [](const line &, row &r) { r.unsigned_argument = true; });
-    if (kind == "no-negative-form")
-      return for_each_named_row(body, [](const line &, row &r) { r.no_negative_form = true; });
-    if (kind == "not-recorded")
-      return for_each_named_row(body, [](const line &, row &r) { r.not_recorded = true; });
-    if (kind == "member") return member_section(h, body);
-    if (kind == "enum") return enum_section(h, body);
-    if (kind == "rings") return rings_section(body);
-    if (kind == "help") return help_section(body);
-    fail(where(h) + "unknown section " + kind);
-  }
-
-  size_t rows_section(const line &h, const std::vector<line> &body) {
-    if (h.words.size() < 3)
-      fail(where(h) + "rows needs a class and a style");
-    const std::string &row_class = h.words[1];
-    if (row_class != "driver" && row_class != "common" && row_class != "target" &&
-        row_class != "language")
-      fail(where(h) + "unknown class " + row_class);
-    arg_style style = parse_style(h, h.words[2]);
-    uint32_t languages = 0;
-    for (size_t i = 3; i < h.words.size(); ++i)
-      languages |= language_bit(h, h.words[i]);
-    if (row_class != "language" && languages)
-      fail(where(h) + "only language rows carry languages");
-    size_t n = 0;
-    for (const line &l : body)
-      for (const std::string &spelling : l.words) {
-        if (spelling.size() < 2 || spelling[0] != '-')
-          fail(where(l) + "bad spelling " + spelling);
-        if (table_.rows.count(spelling))
-          fail(where(l) + spelling + " declared twice");
-        row r;
-        r.spelling = spelling;
-        r.row_class = row_class;
-        r.style = style;
-        r.languages = languages;
-        r.line = l.number;
-        table_.rows.emplace(spelling, r);
-        ++n;
-      }
-    return n;
-  }
-
-  size_t aliases_section(const std::vector<line> &body) {
+  void record(const line &head, const std::vector<line> &body) {
+    if (head.words.size() < 3)
+      fail(where(head) + "a record starts with a spelling, a class and a style");
+    row r;
+    r.spelling = head.words[0];
+    r.line = head.number;
+    if (r.spelling.size() < 2)
+      fail(where(head) + "bad spelling " + r.spelling);
+    if (table_.rows.count(r.spelling))
+      fail(where(head) + r.spelling + " declared twice");
+    r.row_class = head.words[1];
+    if (r.row_class != "driver" && r.row_class != "common" && r.row_class != "target" &&
+        r.row_class != "language")
+      fail(where(head) + "unknown class " + r.row_class);
+    r.style = parse_style(head, head.words[2]);
+    if (table_.languages.empty() && head.words.size() > 3)
+      fail(where(head) + "languages must be named before the records");
+    for (size_t i = 3; i < head.words.size(); ++i)
+      r.languages |= language_bit(head, head.words[i]);
+    if (r.row_class != "language" && r.languages)
+      fail(where(head) + "only language rows carry languages");
+    std::set<std::string> seen;
     for (const line &l : body) {
-      if (l.words.size() < 2)
-        fail(where(l) + "an alias needs a source and a target");
-      row &source = existing(l, l.words[0]);
-      if (source.alias)
-        fail(where(l) + source.spelling + " aliased twice");
-      alias_decl a;
-      if (l.words[1] != "ignore")
-        a.target = existing(l, l.words[1]).spelling;
-      for (size_t i = 2; i < l.words.size(); ++i) {
-        if (l.quoted[i]) {
-          (a.argument ? a.negative_argument : a.argument) = l.words[i];
-        } else if (l.words[i] == "if-separate") {
-          a.if_separate = true;
-        } else if (l.words[i] == "negates") {
-          a.negates = true;
-        } else {
-          fail(where(l) + "unknown alias word " + l.words[i]);
-        }
-      }
-      source.alias = a;
+      const std::string &fact = l.words[0];
+      if (!seen.insert(fact).second)
+        fail(where(l) + r.spelling + " has two " + fact + " lines");
+      attribute(l, r);
     }
-    return body.size();
+    table_.rows.emplace(r.spelling, std::move(r));
   }
 
-  size_t member_section(const line &h, const std::vector<line> &body) {
-    if (h.words.size() < 4)
-      fail(where(h) + "member needs a name, a type and a kind");
+  static const std::string &quoted_word(const line &l, const std::string &what) {
+    if (l.words.size() != 2 || !l.quoted[1])
+      fail(where(l) + what + " takes one quoted text");
+    return l.words[1];
+  }
+
+  void attribute(const line &l, row &r) {
+    const std::string &fact = l.words[0];
+    if (fact == "alias") return alias(l, r);
+    if (fact == "missing-argument") {
+      r.missing_arg_message = quoted_word(l, fact);
+      return;
+    }
+    if (fact == "use-warning") {
+      r.use_warning = quoted_word(l, fact);
+      return;
+    }
+    if (fact == "help") {
+      r.help = quoted_word(l, fact);
+      return;
+    }
+    if (fact == "member") return member(l, r);
+    if (fact == "enum") {
+      if (l.words.size() != 2)
+        fail(where(l) + "enum takes a descriptor index");
+      r.enum_index = int(integer(l, l.words[1]));
+      if (r.enum_index < 0)
+        fail(where(l) + "an enumeration index is not negative");
+      return;
+    }
+    if (fact == "ring") {
+      if (l.words.size() != 3 || (l.words[1] != "next" && l.words[1] != "into"))
+        fail(where(l) + "ring takes \"next\" or \"into\" and a spelling");
+      (l.words[1] == "next" ? r.ring_next : r.ring_into) = l.words[2];
+      return;
+    }
+    if (fact == "flags") return flags(l, r);
+    fail(where(l) + "unknown fact " + fact);
+  }
+
+  static void flags(const line &l, row &r) {
+    const std::pair<const char *, bool row::*> names[] = {
+        {"also-common", &row::also_common},
+        {"not-recorded", &row::not_recorded},
+        {"driver-rejects", &row::driver_rejects},
+        {"driver-takes-no-argument", &row::driver_takes_no_argument},
+        {"disabled", &row::disabled},
+        {"unsigned-argument", &row::unsigned_argument},
+        {"no-negative-form", &row::no_negative_form},
+    };
+    for (size_t i = 1; i < l.words.size(); ++i) {
+      auto it = std::find_if(std::begin(names), std::end(names),
+                             [&](const auto &n) { return l.words[i] == n.first; });
+      if (it == std::end(names))
+        fail(where(l) + "unknown flag " + l.words[i]);
+      if (r.*(it->second))
+        fail(where(l) + "flag " + l.words[i] + " given twice");
+      r.*(it->second) = true;
+    }
+  }
+
+  static void alias(const line &l, row &r) {
+    if (l.words.size() < 2)
+      fail(where(l) + "an alias needs a target");
+    alias_decl a;
+    if (l.words[1] != "ignore")
+      a.target = l.words[1];
+    for (size_t i = 2; i < l.words.size(); ++i) {
+      if (l.quoted[i]) {
+        if (a.negative_argument)
+          fail(where(l) + "an alias has at most two arguments");
+        (a.argument ? a.negative_argument : a.argument) = l.words[i];
+      } else if (l.words[i] == "if-separate") {
+        a.if_separate = true;
+      } else if (l.words[i] == "negates") {
+        a.negates = true;
+      } else {
+        fail(where(l) + "unknown alias word " + l.words[i]);
+      }
+    }
+    r.alias = a;
+  }
+
+  static void member(const line &l, row &r) {
+    if (l.words.size() < 4)
+      fail(where(l) + "member needs a name, a type and a kind");
     member_decl m;
-    m.name = h.words[1];
-    m.type = h.words[2];
-    m.kind = h.words[3];
+    m.name = l.words[1];
+    m.type = l.words[2];
+    m.kind = l.words[3];
     if (m.type != "int" && m.type != "text" && m.type != "wide")
-      fail(where(h) + "unknown member type " + m.type);
+      fail(where(l) + "unknown member type " + m.type);
     static const std::set<std::string> kinds = {"flag", "equals", "set-mask", "clear-mask",
                                                 "string"};
     if (!kinds.count(m.kind))
-      fail(where(h) + "unknown member kind " + m.kind);
-    if (h.words.size() > 4) {
-      if (h.words[4] == "one-bit-each")
-        m.one_bit_each = true;
-      else
-        m.value = std::stoll(h.words[4]);
-    }
+      fail(where(l) + "unknown member kind " + m.kind);
     if ((m.kind == "string") != (m.type == "text"))
-      fail(where(h) + "text members, and only they, are set by string");
-    int bit = 0;
-    return for_each_named_row(body, [&](const line &l, row &r) {
-      if (r.member)
-        fail(where(l) + r.spelling + " names two members");
-      r.member = m;
-      if (m.one_bit_each) {
-        if (bit >= 64)
-          fail(where(l) + "more than 64 bits in " + m.name);
-        r.member->value = int64_t(uint64_t(1) << bit++);
-      }
-    });
+      fail(where(l) + "text members, and only they, are set by string");
+    if (l.words.size() == 6 && l.words[4] == "bit") {
+      m.bit = int(integer(l, l.words[5]));
+      if (*m.bit < 0 || *m.bit >= 64)
+        fail(where(l) + "a mask bit is 0 to 63");
+      m.value = int64_t(uint64_t(1) << *m.bit);
+    } else if (l.words.size() == 5) {
+      m.value = integer(l, l.words[4]);
+    } else if (l.words.size() != 4) {
+      fail(where(l) + "member takes a value or \"bit N\" at most");
+    }
+    r.member = m;
   }
 
-  size_t enum_section(const line &h, const std::vector<line> &body) {
+  void enum_descriptor(const line &h, const std::vector<line> &body) {
     enum_decl e;
-    e.index = std::stoi(h.words.at(1));
+    if (h.words.size() < 2)
+      fail(where(h) + "enum needs an index");
+    e.index = int(integer(h, h.words[1]));
+    e.line = h.number;
     for (size_t i = 2; i < h.words.size(); ++i) {
       const std::string &w = h.words[i];
       if (w == "width" && i + 1 < h.words.size()) {
-        e.width = std::stoi(h.words[++i]);
+        e.width = int(integer(h, h.words[++i]));
       } else if (w == "heading" && i + 1 < h.words.size() && h.quoted[i + 1]) {
         e.heading = h.words[++i];
       } else if (w == "unknown" && i + 1 < h.words.size() && h.quoted[i + 1]) {
         e.unknown_message = h.words[++i];
-      } else if (w == "for") {
-        while (i + 1 < h.words.size() && !h.quoted[i + 1] && h.words[i + 1][0] == '-') {
-          row &r = existing(h, h.words[++i]);
-          if (r.enum_index >= 0)
-            fail(where(h) + r.spelling + " has two enumerations");
-          r.enum_index = e.index;
-          e.spellings.push_back(r.spelling);
-        }
       } else {
         fail(where(h) + "unknown enum word " + w);
       }
     }
     if (e.width != 1 && e.width != 4)
       fail(where(h) + "an enumerated member is 1 or 4 bytes wide");
-    for (const std::string &w : body_words(body)) {
-      size_t eq = w.rfind('=');
-      if (eq == std::string::npos || eq == 0)
-        fail(where(h) + "bad enumerated value " + w);
-      std::string value = w.substr(eq + 1);
-      bool driver_only = false;
-      if (size_t slash = value.find('/'); slash != std::string::npos) {
-        if (value.substr(slash) != "/driver-only")
-          fail(where(h) + "bad enumerated flag in " + w);
-        driver_only = true;
-        value.resize(slash);
+    for (const line &l : body)
+      for (const std::string &w : l.words) {
+        size_t eq = w.rfind('=');
+        if (eq == std::string::npos || eq == 0)
+          fail(where(l) + "bad enumerated value " + w);
+        std::string value = w.substr(eq + 1);
+        bool driver_only = false;
+        if (size_t slash = value.find('/'); slash != std::string::npos) {
+          if (value.substr(slash) != "/driver-only")
+            fail(where(l) + "bad enumerated flag in " + w);
+          driver_only = true;
+          value.resize(slash);
+        }
+        e.values.push_back({w.substr(0, eq), int32_t(integer(l, value)), driver_only});
       }
-      e.values.push_back({w.substr(0, eq), int32_t(std::stol(value)), driver_only});
-    }
+    if (e.values.empty())
+      fail(where(h) + "an enumeration needs at least one text");
     for (size_t i = 1; i < e.values.size(); ++i)
       if (!(e.values[i - 1].text < e.values[i].text))
         fail(where(h) + "enumerated texts out of byte order at " + e.values[i].text);
     table_.enums.push_back(e);
-    return e.values.size();
-  }
-
-  size_t rings_section(const std::vector<line> &body) {
-    for (const line &l : body) {
-      if (l.words.size() == 3 && l.words[1] == "->") {
-        table_.ring_pointers.emplace_back(existing(l, l.words[0]).spelling,
-                                          existing(l, l.words[2]).spelling);
-        continue;
-      }
-      if (l.words.size() < 2)
-        fail(where(l) + "a ring has at least two rows");
-      for (const std::string &spelling : l.words)
-        existing(l, spelling);
-      table_.rings.push_back(l.words);
-    }
-    return body.size();
-  }
-
-  size_t help_section(const std::vector<line> &body) {
-    for (const line &l : body) {
-      if (l.words.size() != 2 || !l.quoted[1])
-        fail(where(l) + "help takes a spelling and a quoted text");
-      row &r = existing(l, l.words[0]);
-      if (r.help)
-        fail(where(l) + r.spelling + " has two help texts");
-      r.help = l.words[1];
-    }
-    return body.size();
   }
 };
 
@@ -437,15 +408,14 @@ class parser {
 struct derived_row {
   const row *r;
   uint32_t flag_bits = 0;
-  unsigned shorter_prefix = expected_row_count;  // OPTION_NONE
+  unsigned shorter_prefix = 0;  // OPTION_NONE when none, set by derive
   int32_t negation_next = -1;
-  unsigned alias_index = expected_row_count;  // OPTION_NONE
+  unsigned alias_index = 0;     // OPTION_NONE when none, set by derive
 };
 
 constexpr uint32_t CLASS_WARNING = 0x20000, CLASS_OPTIMIZATION = 0x40000,
                    CLASS_DRIVER = 0x80000, CLASS_TARGET = 0x100000, CLASS_COMMON = 0x200000,
                    ARG_JOINED = 0x400000, ARG_SEPARATE = 0x800000, NOT_RECORDED = 0x2000000;
-constexpr unsigned OPTION_IGNORE = expected_row_count + 2;
 
 uint32_t flag_bits_of(const row &r) {
   uint32_t bits = r.languages;
@@ -460,16 +430,73 @@ uint32_t flag_bits_of(const row &r) {
   return bits;
 }
 
+// Every spelling that a record names is a row, every enumeration index a
+// descriptor, and every descriptor serves some row.
+void check_references(const table &t) {
+  auto known = [&](const row &r, const std::string &what, const std::string &spelling) {
+    if (!t.rows.count(spelling))
+      fail("line " + std::to_string(r.line) + ": " + r.spelling + ": " + what + " " + spelling +
+           " is no row");
+  };
+  std::set<int> used_enums;
+  for (const auto &[spelling, r] : t.rows) {
+    if (r.alias && !r.alias->target.empty())
+      known(r, "alias target", r.alias->target);
+    if (r.ring_next)
+      known(r, "ring", *r.ring_next);
+    if (r.ring_into)
+      known(r, "ring", *r.ring_into);
+    if (r.enum_index >= 0)
+      used_enums.insert(r.enum_index);
+  }
+  std::set<int> declared;
+  for (const enum_decl &e : t.enums) {
+    if (e.index < 0 || size_t(e.index) >= t.enums.size() || !declared.insert(e.index).second)
+      fail("line " + std::to_string(e.line) + ": enumerations must be numbered 0 to " +
+           std::to_string(t.enums.size() - 1) + " once");
+    if (!used_enums.count(e.index))
+      fail("line " + std::to_string(e.line) + ": no row uses enumeration " +
+           std::to_string(e.index));
+  }
+  for (int index : used_enums)
+    if (!declared.count(index))
+      fail("no enumeration " + std::to_string(index));
+}
+
+// The rings are closed: the "ring next" links join their rows into cycles of
+// at least two rows, each row reached from one other, and a "ring into" row
+// points at a row of a cycle without being on one itself.
+void check_rings(const table &t) {
+  std::map<std::string, std::string> reached_from;
+  for (const auto &[spelling, r] : t.rows) {
+    if (r.ring_next && r.ring_into)
+      fail(spelling + " is both on a ring and pointing into one");
+    if (!r.ring_next)
+      continue;
+    const row &next = t.rows.at(*r.ring_next);
+    if (!next.ring_next)
+      fail(spelling + ": ring next " + next.spelling + ", which is on no ring");
+    if (next.spelling == spelling)
+      fail(spelling + ": a ring has at least two rows");
+    auto [it, fresh] = reached_from.emplace(next.spelling, spelling);
+    if (!fresh)
+      fail(next.spelling + " follows both " + it->second + " and " + spelling + " on a ring");
+  }
+  for (const auto &[spelling, r] : t.rows)
+    if (r.ring_into && !t.rows.at(*r.ring_into).ring_next)
+      fail(spelling + ": ring into " + *r.ring_into + ", which is on no ring");
+}
+
 std::vector<derived_row> derive(const table &t) {
-  if (t.rows.size() != expected_row_count)
-    fail("the table has " + std::to_string(t.rows.size()) + " rows, not " +
-         std::to_string(expected_row_count));
+  if (t.rows.size() >= 0xffff - 4)
+    fail("too many rows for the 16-bit indices");
+  const unsigned option_none = unsigned(t.rows.size()), option_ignore = option_none + 2;
   // std::map orders std::string keys by byte value: the table's order.
   std::vector<derived_row> rows;
   std::map<std::string, unsigned> index;
   for (const auto &[spelling, r] : t.rows) {
     index[spelling] = unsigned(rows.size());
-    rows.push_back({&r, flag_bits_of(r)});
+    rows.push_back({&r, flag_bits_of(r), option_none, -1, option_none});
   }
   for (unsigned i = 0; i < rows.size(); ++i) {
     const std::string &s = rows[i].r->spelling;
@@ -484,24 +511,18 @@ std::vector<derived_row> derive(const table &t) {
     }
     if (rows[i].r->alias)
       rows[i].alias_index =
-          rows[i].r->alias->target.empty() ? OPTION_IGNORE : index.at(rows[i].r->alias->target);
+          rows[i].r->alias->target.empty() ? option_ignore : index.at(rows[i].r->alias->target);
   }
-  // Cancellation rings: the declared rings in their order, every other "-W",
-  // "-f" or "-m" row with a "no-" form alone on its own.
-  for (derived_row &d : rows)
-    if (d.r->wfm() && !d.r->no_negative_form)
+  // Cancellation rings: the declared rings, every other "-W", "-f" or "-m"
+  // row with a "no-" form alone on its own.
+  for (derived_row &d : rows) {
+    const row &r = *d.r;
+    if (r.ring_next)
+      d.negation_next = int32_t(index.at(*r.ring_next));
+    else if (r.ring_into)
+      d.negation_next = int32_t(index.at(*r.ring_into));
+    else if (r.wfm() && !r.no_negative_form)
       d.negation_next = int32_t(&d - rows.data());
-  std::set<std::string> on_a_ring;
-  for (const std::vector<std::string> &ring : t.rings)
-    for (size_t k = 0; k < ring.size(); ++k) {
-      if (!on_a_ring.insert(ring[k]).second)
-        fail(ring[k] + " is on two rings");
-      rows[index.at(ring[k])].negation_next = int32_t(index.at(ring[(k + 1) % ring.size()]));
-    }
-  for (const auto &[from, to] : t.ring_pointers) {
-    if (on_a_ring.count(from) || !on_a_ring.count(to))
-      fail(from + " -> " + to + " must point from outside into a ring");
-    rows[index.at(from)].negation_next = int32_t(index.at(to));
   }
   return rows;
 }
@@ -538,6 +559,7 @@ void check_aliases(const std::vector<derived_row> &rows) {
 }
 
 void check_members(const std::vector<derived_row> &rows) {
+  std::map<std::string, std::map<int, std::string>> bits;  // member -> bit -> row
   for (const derived_row &d : rows) {
     const row &r = *d.r;
     if (r.member && r.member->kind == "string" && !r.takes_argument())
@@ -548,6 +570,12 @@ void check_members(const std::vector<derived_row> &rows) {
       fail(r.spelling + " is enumerated but takes no joined argument");
     if (r.unsigned_argument && r.enum_index >= 0)
       fail(r.spelling + " is both enumerated and unsigned");
+    if (r.member && r.member->bit) {
+      auto [it, fresh] = bits[r.member->name].emplace(*r.member->bit, r.spelling);
+      if (!fresh)
+        fail(r.spelling + " and " + it->second + " both take bit " +
+             std::to_string(*r.member->bit) + " of " + r.member->name);
+    }
   }
 }
 
@@ -592,10 +620,17 @@ const char *var_kind(const row &r) {
   return "VAR_STRING";
 }
 
-void write_header(const std::vector<derived_row> &rows, const std::string &path) {
+void write_header(const std::vector<derived_row> &rows, const table &t, const std::string &path) {
   std::ofstream out(path);
-  out << "// Generated by optgen from options/options.tbl: the name of every row.\n"
-         "#pragma once\n\nenum opt_code : unsigned {\n";
+  out << "// Generated by optgen from options/options.tbl: the counts of the table and\n"
+         "// the name of every row.\n"
+         "#pragma once\n\n#include <cstdint>\n\n"
+      << "constexpr unsigned cl_options_count = " << rows.size() << ";\n"
+      << "constexpr unsigned cl_lang_count = " << t.languages.size() << ";\n"
+      << "constexpr uint32_t LANG_ALL = 0x" << std::hex << ((1u << t.languages.size()) - 1)
+      << std::dec << ";\n"
+      << "constexpr unsigned cl_enums_count = " << t.enums.size() << ";\n\n"
+      << "enum opt_code : unsigned {\n";
   std::set<std::string> names;
   for (unsigned i = 0; i < rows.size(); ++i) {
     std::string name = enum_name(rows[i].r->spelling);
@@ -649,11 +684,8 @@ void write_source(const std::vector<derived_row> &rows, const table &t, const st
   }
   out << "};\n\n";
   std::vector<const enum_decl *> enums(t.enums.size());
-  for (const enum_decl &e : t.enums) {
-    if (e.index < 0 || size_t(e.index) >= enums.size() || enums[e.index])
-      fail("enumerations must be numbered 0 to " + std::to_string(enums.size() - 1) + " once");
-    enums[e.index] = &e;
-  }
+  for (const enum_decl &e : t.enums)
+    enums[e.index] = &e;  // numbered 0 to size - 1 once: check_references
   for (const enum_decl *e : enums) {
     out << "static const cl_enum_arg cl_enum_" << e->index << "_values[] = {\n";
     for (const enum_value &v : e->values)
@@ -668,7 +700,10 @@ void write_source(const std::vector<derived_row> &rows, const table &t, const st
         << e->index << "_values, " << e->width << ", cl_enum_set<" << type << ">, cl_enum_get<"
         << type << ">},\n";
   }
-  out << "};\n";
+  out << "};\n\nconst char *const lang_names[cl_lang_count + 1] = {\n";
+  for (const std::string &name : t.languages)
+    out << "  " << c_string(name) << ",\n";
+  out << "  nullptr,\n};\n";
   if (!out)
     fail("cannot write " + path);
 }
@@ -679,14 +714,16 @@ int main(int argc, char **argv) {
   if (argc != 3)
     fail("usage: optgen options.tbl options-table.cc");
   table t = parser(read_lines(argv[1])).parse();
-  if (t.enums.size() != 14)
-    fail("the table declares " + std::to_string(t.enums.size()) + " enumerations, not 14");
+  if (t.rows.empty() || t.enums.empty())
+    fail("the table needs at least one row and one enumeration");
+  check_references(t);
+  check_rings(t);
   std::vector<derived_row> rows = derive(t);
   check_aliases(rows);
   check_members(rows);
   std::string source = argv[2];
   std::string header = source.substr(0, source.find_last_of('/') + 1) + "options-enum.h";
-  write_header(rows, header);
+  write_header(rows, t, header);
   write_source(rows, t, source);
   return 0;
 }

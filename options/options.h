@@ -1,22 +1,23 @@
 // The option table: one constant row (`cl_option`) for every spelling that
 // any program of the toolchain accepts, sorted by spelling. An option is
 // known by its row index; indices from OPTION_NONE on are special. The rows
-// are declared in options/options.tbl and turned into constant data by the
-// build (optgen), which also derives the lookup columns.
+// are declared in options/options.tbl, one record per option, and turned
+// into constant data by the build (optgen), which also derives the lookup
+// columns, the language names and every count.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "options-enum.h"  // generated: enum opt_code, one OPT_ name per row
+// Generated: cl_options_count, cl_lang_count, LANG_ALL (a bit for each
+// language), cl_enums_count and enum opt_code, one OPT_ name per row.
+#include "options-enum.h"
 
 // Language bits of `flag_bits`: bit i is language i of `lang_names`.
-constexpr unsigned cl_lang_count = 12;
 extern const char *const lang_names[cl_lang_count + 1];
-constexpr uint32_t LANG_ALL = 0xfff;
 
-// Class and argument-style bits of `flag_bits`.
-constexpr uint32_t CLASS_PARAMS = 0x10000;  // set in no row
+// Class and argument-style bits of `flag_bits`. Bits 12 to 16, 24 and 26 to
+// 31 are set in no row.
 constexpr uint32_t CLASS_WARNING = 0x20000;
 constexpr uint32_t CLASS_OPTIMIZATION = 0x40000;
 constexpr uint32_t CLASS_DRIVER = 0x80000;  // also the driver's language mask
@@ -24,7 +25,6 @@ constexpr uint32_t CLASS_TARGET = 0x100000;
 constexpr uint32_t CLASS_COMMON = 0x200000;
 constexpr uint32_t ARG_JOINED = 0x400000;
 constexpr uint32_t ARG_SEPARATE = 0x800000;
-constexpr uint32_t HIDDEN = 0x1000000;
 constexpr uint32_t NOT_RECORDED = 0x2000000;
 
 // How an option sets its member of kiln_options.
@@ -35,7 +35,6 @@ enum cl_var_type : uint32_t {
   VAR_SET_MASK = 3,    // positive form sets the mask bits
   VAR_STRING = 4,      // member := argument text
   VAR_ENUM = 5,        // member set through the descriptor with the value
-  VAR_DEFERRED = 6,    // occurrence appended to a vector in the member
 };
 
 struct cl_option {
@@ -69,7 +68,6 @@ struct cl_option {
   int64_t variable_value;
 };
 
-constexpr unsigned cl_options_count = 1294;
 extern const cl_option cl_options[cl_options_count];
 
 // Indices that are not rows.
@@ -100,7 +98,6 @@ struct cl_enum_descriptor {
   int (*get_value)(const void *member);
 };
 
-constexpr unsigned cl_enums_count = 14;
 extern const cl_enum_descriptor cl_enums[cl_enums_count];
 
 // Store and read an enumerated member of the descriptor's width.

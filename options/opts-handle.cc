@@ -160,9 +160,6 @@ void set_option(kiln_options *opts, kiln_options *opts_set, unsigned opt_index, 
         e.set_value(set_member, 1);
       break;
     }
-    case VAR_DEFERRED:
-      // optgen declares no deferred member, so no row can get here.
-      kiln_unreachable();
   }
   if (kind != DIAG_UNSPECIFIED)
     diagnostic_classify_diagnostic(dc, int(opt_index), diagnostic_t(kind), location);

@@ -179,27 +179,25 @@ TEST_F(DiagnosticTest, ClassificationReturnsThePreviousKind) {
   EXPECT_EQ(diagnostic_classify_diagnostic(global_dc, 4, DIAG_ERROR, 0), DIAG_UNSPECIFIED);
 }
 
-TEST_F(DiagnosticTest, TheLatestChangeBeforeTheLocationDecides) {
+TEST_F(DiagnosticTest, TheLatestClassificationHoldsEverywhere) {
   diagnostic_initialize(global_dc, 8);
-  diagnostic_classify_diagnostic(global_dc, 4, DIAG_NOTE, 0);
-  diagnostic_classify_diagnostic(global_dc, 4, DIAG_ERROR, 10);
-  diagnostic_push_diagnostics(global_dc, 20);
-  diagnostic_classify_diagnostic(global_dc, 4, DIAG_IGNORED, 30);
-  diagnostic_classify_diagnostic(global_dc, 5, DIAG_ERROR, 30);
-  diagnostic_pop_diagnostics(global_dc, 40);
+  diagnostic_classify_diagnostic(global_dc, 4, DIAG_IGNORED, 0);
+  diagnostic_classify_diagnostic(global_dc, 4, DIAG_NOTE, 30);
+  diagnostic_classify_diagnostic(global_dc, 5, DIAG_IGNORED, 10);
+  diagnostic_classify_diagnostic(global_dc, 3, DIAG_ERROR, 0);
+  diagnostic_classify_diagnostic(global_dc, 3, DIAG_UNSPECIFIED, 0);
 
   struct {
     unsigned location;
     int option;
     const char *expected;
   } cases[] = {
-      {5, 4, "kiln: note: w\n"},     // before every change: the stored kind
-      {15, 4, "kiln: error: w\n"},   // the change at 10
-      {35, 4, ""},                   // the change at 30: ignored
-      {45, 4, "kiln: error: w\n"},   // the pop hides the changes since the push
-      {35, 5, "kiln: error: w\n"},   // another option's change
-      {45, 5, "kiln: warning: w\n"},
-      {45, 6, "kiln: warning: w\n"},  // never classified
+      {0, 4, "kiln: note: w\n"},  // the later change, whatever its location
+      {5, 4, "kiln: note: w\n"},
+      {0, 5, ""},  // ignored
+      {45, 5, ""},
+      {0, 3, "kiln: warning: w\n"},  // back to the issued kind
+      {0, 6, "kiln: warning: w\n"},  // never classified
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "option " << c.option << " at " << c.location);

@@ -14,13 +14,14 @@
 
 #include "driver/compilers.h"
 #include "driver/specs.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
 class BuiltinSpecsTest : public testing::Test {
  protected:
   void SetUp() override {
-    clear_specs();
+    reset_driver_state();
     init_compilers();
     init_spec();
   }

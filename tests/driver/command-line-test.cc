@@ -16,6 +16,7 @@
 #include "driver/compare-debug.h"
 #include "options/opts.h"
 #include "tests/driver/decode-support.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ class CommandLineTest : public testing::Test {
 
   // Forgets everything an earlier command line recorded.
   static void reset() {
-    command_line = command_line_state{};
-    compare_debug_mode = compare_debug_state{};
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
-    unsetenv("KILN_COMPARE_DEBUG");
+    reset_driver_state();
   }
 
   static void touch(const std::string &name) { std::ofstream(name) << "x"; }

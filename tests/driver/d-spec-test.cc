@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostic.h"
 #include "options/opts-decode.h"
 #include "tests/driver/decode-support.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using forms = std::vector<std::string>;
 
 class DSpecTest : public testing::Test {
  protected:
-  void SetUp() override { diagnostic_initialize(global_dc, 0); }
+  void SetUp() override { reset_driver_state(); }
 
   // Decodes "kiln" followed by `args` into decoded_.
   void decode(const std::vector<std::string> &args) {

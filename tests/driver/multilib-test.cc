@@ -18,6 +18,7 @@
 #include "driver/command-line.h"
 #include "driver/specs.h"
 #include "options/opts.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ constexpr const char *four_variant_matches = "mlittle mlittle;msoft-float msoft-
 class MultilibTest : public testing::Test {
  protected:
   void SetUp() override {
-    clear_specs();
-    clear_multilib_selection();
-    command_line = command_line_state{};
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
+    reset_driver_state();
     assemble_multilib_specs();
     init_spec();
   }

@@ -27,6 +27,7 @@
 #include "tests/diagnostics/expected-output.h"
 #include "tests/host/scoped-env.h"
 #include "tests/host/scratch-dir.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -87,21 +88,7 @@ class PrefixesTest : public testing::Test {
   }
 
   // Forgets every prefix and setting an earlier step made.
-  static void reset_state() {
-    for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
-      list->entries.clear();
-    kiln_exec_prefix.reset();
-    kiln_libexec_prefix.reset();
-    target_sysroot_suffix.reset();
-    target_sysroot_hdrs_suffix.reset();
-    multilib = multilib_selection{};
-    host::set_std_prefix(KILN_PREFIX);
-    command_line = command_line_state{};
-    spec_eval = spec_eval_state{};
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
-    clear_specs();
-  }
+  static void reset_state() { reset_driver_state(); }
 
   static void add(path_prefix &list, const std::string &dir, prefix_suffix_rule rule,
                   bool os = false) {

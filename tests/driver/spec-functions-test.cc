@@ -21,6 +21,7 @@
 #include "options/opts.h"
 #include "tests/diagnostics/expected-output.h"
 #include "tests/host/scratch-dir.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ std::string fatal(const std::string &message) {
 
 class SpecFunctionsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    spec_eval = spec_eval_state{};
-    command_line = command_line_state{};
-    main_sequence = main_sequence_state{};
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
-  }
+  void SetUp() override { reset_driver_state(); }
   void TearDown() override {
     unsetenv(variable);
     startfile_prefixes.entries.clear();

@@ -7,29 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/driver.h"
-#include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
-#include "options/opts.h"
+#include "tests/driver/driver-state-support.h"
 
 class SpecFixture : public testing::Test {
  protected:
   using words = std::vector<std::string>;
 
   void SetUp() override {
-    command_line = command_line_state{};
-    compare_debug_mode = compare_debug_state{};
-    main_sequence = main_sequence_state{};
-    spec_eval = spec_eval_state{};
-    file_guards = file_guard_state{};
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
+    reset_driver_state();
     init_compilers();
     init_spec();
     set_input("dir/main.d");

@@ -23,6 +23,7 @@
 #include "driver/compilers.h"
 #include "driver/prefixes.h"
 #include "options/opts.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -35,9 +36,8 @@ std::string fatal(const std::string &message) {
 class SpecsTest : public testing::Test {
  protected:
   void SetUp() override {
-    clear_specs();
+    reset_driver_state();
     init_compilers();
-    global_options.opt_v = 0;
     saved_startfile_prefixes_ = startfile_prefixes;
     startfile_prefixes.entries.clear();
     dir_ = fs::temp_directory_path() / ("kiln-specs-test-" + std::to_string(getpid()));

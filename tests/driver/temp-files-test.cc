@@ -13,6 +13,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "options/opts.h"
+#include "tests/driver/driver-state-support.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 class TempFilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    delete_temp_files();
-    clear_failure_queue();
-    init_options_struct(&global_options, &global_options_set);
-    diagnostic_initialize(global_dc, 0);
+    reset_driver_state();
     dir_ = fs::temp_directory_path() / ("kiln-temp-test-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }

@@ -56,8 +56,8 @@ style style_of(const cl_option &o) {
   return style::none;
 }
 
-constexpr uint32_t class_bits = CLASS_PARAMS | CLASS_WARNING | CLASS_OPTIMIZATION |
-                                CLASS_DRIVER | CLASS_TARGET | CLASS_COMMON;
+constexpr uint32_t class_bits =
+    CLASS_WARNING | CLASS_OPTIMIZATION | CLASS_DRIVER | CLASS_TARGET | CLASS_COMMON;
 
 enum class group { driver, common, target, language };
 
@@ -69,12 +69,13 @@ group group_of(const cl_option &o) {
 }
 
 TEST(OptionTable, SizeOrderAndSpecialIndices) {
-  EXPECT_EQ(cl_options_count, 1294u);
-  EXPECT_EQ(OPTION_NONE, 1294u);
-  EXPECT_EQ(OPTION_UNKNOWN, 1295u);
-  EXPECT_EQ(OPTION_IGNORE, 1296u);
-  EXPECT_EQ(OPTION_PROGRAM_NAME, 1297u);
-  EXPECT_EQ(OPTION_INPUT_FILE, 1298u);
+  // The count is optgen's; the last row's name must agree with it.
+  EXPECT_EQ(unsigned(OPT_z) + 1, cl_options_count);
+  EXPECT_EQ(OPTION_NONE, cl_options_count);
+  EXPECT_EQ(OPTION_UNKNOWN, cl_options_count + 1);
+  EXPECT_EQ(OPTION_IGNORE, cl_options_count + 2);
+  EXPECT_EQ(OPTION_PROGRAM_NAME, cl_options_count + 3);
+  EXPECT_EQ(OPTION_INPUT_FILE, cl_options_count + 4);
   EXPECT_STREQ(cl_options[0].spelling, "-###");
   EXPECT_STREQ(cl_options[1].spelling, "--CLASSPATH");
   EXPECT_STREQ(cl_options[cl_options_count - 1].spelling, "-z");
@@ -100,7 +101,8 @@ TEST(OptionTable, UnusedAndReservedBitsAreClear) {
   for (unsigned i = 0; i < cl_options_count; ++i) {
     const cl_option &o = cl_options[i];
     EXPECT_EQ(o.flag_bits & 0xfc00f000u, 0u) << o.spelling;  // bits 12-15 and 26-31
-    EXPECT_EQ(o.flag_bits & CLASS_PARAMS, 0u) << o.spelling;
+    // The bits once reserved for help listings (parameters, hidden rows).
+    EXPECT_EQ(o.flag_bits & 0x1010000u, 0u) << o.spelling;
     EXPECT_EQ(o.extra_separate_args, 0u) << o.spelling;
     EXPECT_EQ(o.lowercase_argument, 0u) << o.spelling;
   }
