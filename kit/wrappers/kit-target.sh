@@ -114,3 +114,54 @@ kit_target_option() {
     *) kit_refuse "$1" "unknown target option" ;;
   esac
 }
+
+# The answer to --target-help and --help=target: the table above in words,
+# for the compiler $kit_program runs ($1: clang or ldc2).
+kit_target_help() {
+  cat <<EOF2
+Target options of the kit's $kit_program for powerpc-eabi (a big-endian 32-bit
+PowerPC 750 with a double-precision FPU, linked statically):
+
+ Handed to $1:
+  -mcpu=CPU, -mhard-float, -mlongcall, -maltivec, -mvsx, -misel, -mmfcrf,
+  -mpopcntd, -mfprnd, -mcmpb, -mno-spe, -mpowerpc64, -mpowerpc-gpopt,
+  -mpowerpc-gfxopt, -mrecip-precision and their -mno- forms (as the CPU
+  features of LLVM)
+EOF2
+  if [[ $1 == clang ]]; then
+    cat <<'EOF2'
+  -mtune=CPU, -maix-struct-return, -msvr4-struct-return, -mlong-double-64,
+  -mlong-double-128, -mabi=ibmlongdouble, -mabi=ieeelongdouble,
+  -mabi=altivec, -mrecip, -mrecip=LIST, -mno-recip
+EOF2
+  fi
+  cat <<'EOF2'
+
+ Accepted without effect:
+  the board options (-mrvl, -mpux, -mvgc, -mgcbios, -mgcn and the others):
+    they choose macros, start files, libraries and the linker script
+  -m32, -mbig, -mbig-endian, -meabi, -mno-eabi, -memb, -mcall-sysv,
+  -mcall-eabi, -mcall-sysv-eabi, -mcall-sysv-noeabi, -mcall-linux,
+  -mcall-freebsd, -mcall-netbsd, -mcall-openbsd: what the board is already
+  -G N, -msdata, -msdata=MODEL, -mno-sdata: no variable goes to small data
+  -mmultiple, -mstring, -mupdate, -mregnames, -mpaired, the TOC options,
+  scheduling and tuning options, instructions that LLVM does not know
+  (-mpopcntb, -mfriz, -mmulhw, ...), and their -mno- forms
+EOF2
+  if [[ $1 == ldc2 ]]; then
+    cat <<'EOF2'
+  -mtune=CPU, -maix-struct-return, the long double and -mrecip options
+EOF2
+  fi
+  cat <<'EOF2'
+
+ Refused, since the code would not do what they ask:
+  -m64, -mlittle, -mlittle-endian, -mcall-i960-old, -mcall-aixdesc,
+  -mrelocatable, -mrelocatable-lib, -mstrict-align, -mno-bit-align,
+  -malign-power, -msoft-float, -msingle-float, -msimple-fpu, -mxilinx-fpu,
+  -mfpu= (but dp_full), -mfloat-gprs= (but no), -mxl-compat, -mspe
+EOF2
+  if [[ $1 == ldc2 ]]; then
+    echo "  -msvr4-struct-return, -mno-aix-struct-return (ldc2 returns every struct in memory)"
+  fi
+}
