@@ -30,6 +30,18 @@ kit_target_feature() {
   kit_ldc=("-mattr=$features")
 }
 
+# Refuses a little-endian request among the arguments before anything else:
+# for one, the specs give -mstrict-align first, whose refusal would not say
+# what is wrong.
+kit_refuse_byte_order() {
+  local arg
+  for arg in "$@"; do
+    case $arg in
+      -mlittle | -mlittle-endian | -mcall-i960-old) kit_target_option "$arg" ;;
+    esac
+  done
+}
+
 # kit_target_option OPTION: sets kit_clang and kit_ldc to the words that
 # clang and ldc2 get for OPTION (both empty: accepted without effect), or
 # ends the wrapper with the reason the option is refused.

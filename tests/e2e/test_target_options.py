@@ -313,6 +313,15 @@ class TargetOptionTest(KitTestCase):
                 self.check(compiler, word, expected, run, ran)
         self.assertEqual(os.listdir(self.tmpdir), [], "temporary files left")
 
+    def test_a_little_endian_request_is_refused_for_what_it_is(self):
+        # The specs give -mstrict-align before -mlittle; the refusal names
+        # the byte order, not the alignment.
+        for source, compiler in (("x.c", "compc"), ("y.cc", "compcxx"), ("z.d", "compd")):
+            with self.subTest(compiler=compiler):
+                result = self.kiln("-c", "-mlittle", source, expect=1)
+                self.assertEqual(result.stderr, f"{compiler}: error: option '-mlittle' is not"
+                                 f" supported by the kit's {compiler} ({BIG_ENDIAN})\n")
+
 
 if __name__ == "__main__":
     unittest.main()
