@@ -51,15 +51,15 @@ kit_target_option() {
   case $1 in
     # The board and its run-time environment: the specs turn these into
     # macros, start files, libraries and linker scripts.
-    -mrvl | -mpux | -mno-pux | -mvgc | -mgcbios | -mgcn | -mads | -myellowknife | -mmvme | -msim | \
-      -mnewlib | -mshlib | -msecure-plt | -mbss-plt | -mno-secure-plt | -mno-bss-plt) ;;
+    -mrvl | -mpux | -mno-pux | -mvgc | -mgcbios | -mgcn | -mads | -myellowknife | -mmvme | \
+      -msim | -mnewlib | -mshlib | -msecure-plt | -mbss-plt | -mno-secure-plt | -mno-bss-plt) ;;
     # What the board already is: 32 bits, big-endian, the EABI's calling
     # convention (the operating systems' variants call the same way).
     -m32 | -mbig | -mbig-endian | -meabi | -mno-eabi | -memb | -mcall-sysv | -mcall-eabi | \
       -mcall-sysv-eabi | -mcall-sysv-noeabi | -mcall-linux | -mcall-freebsd | -mcall-netbsd | \
       -mcall-openbsd | -mno-relocatable | -mno-relocatable-lib | -mno-strict-align | \
-      -mdouble-float | -mfpu=dp_full | \
-      -mfloat-gprs=no | -malign-natural | -mbit-align | -mno-xl-compat) ;;
+      -mdouble-float | -mfpu=dp_full | -mfloat-gprs=no | -malign-natural | -mbit-align | \
+      -mno-xl-compat) ;;
     -m64) kit_refuse "$1" "the board is a 32-bit PowerPC" ;;
     -mlittle | -mlittle-endian | -mcall-i960-old)
       kit_refuse "$1" "the kit and its runtime are big-endian" ;;
@@ -68,7 +68,8 @@ kit_target_option() {
     -mrelocatable | -mrelocatable-lib)
       kit_refuse "$1" "the compilers cannot write code that a loader relocates" ;;
     -mstrict-align) kit_refuse "$1" "the compilers may still access memory unaligned" ;;
-    -mno-bit-align | -malign-power) kit_refuse "$1" "the compilers lay out structs the EABI's way" ;;
+    -mno-bit-align | -malign-power)
+      kit_refuse "$1" "the compilers lay out structs the EABI's way" ;;
     -msingle-float | -msimple-fpu | -mxilinx-fpu | -mfpu=* | -mfloat-gprs=*)
       kit_refuse "$1" "the compilers write code for a full double-precision FPU" ;;
     -mxl-compat) kit_refuse "$1" "the compilers do not avoid the Xilinx FPU's gaps" ;;
@@ -80,7 +81,7 @@ kit_target_option() {
     -msdata | -mno-sdata | -msdata=default | -msdata=none | -msdata=eabi | -msdata=sysv | \
       -msdata=data | -G | -G*) ;;
     -msdata=*) kit_refuse "$1" "unknown small-data model" ;;
-    # Choices that clang and ldc2 share with the specs' names.
+    # CPU features: clang takes its own spelling where it has one.
     -mlongcall | -mno-longcall) kit_target_feature "$1" "$1" longcall ;;
     -maltivec | -mno-altivec) kit_target_feature "$1" "$1" altivec ;;
     -mvsx | -mno-vsx) kit_target_feature "$1" "$1" vsx ;;
@@ -111,19 +112,25 @@ kit_target_option() {
     # Optimizations whose absence gives correct code, choices that only the
     # AIX and 64-bit ABIs have, instructions that LLVM does not know, and
     # tuning.
-    -mabi=no-altivec | -mabi=spe | -mabi=no-spe | -mabi=d32 | -mabi=d64 | \
-      -m*multiple | -m*string | -m*update | -m*toc | -m*regnames | -m*paired | -m*friz | \
-      -m*popcntb | -m*mfpgpr | -m*hard-dfp | -m*dlmzb | -m*mulhw | -m*prototype | \
-      -m*bit-word | -m*save-toc-indirect | -m*pointers-to-nested-functions | \
-      -m*single-pic-base | -mno-traceback | -mtraceback=* | -mdebug=* | -m*vrsave | \
-      -mvrsave=* | -m*cell-microcode | -m*warn-altivec-long | -m*sched-epilog | \
-      -m*sched-prolog | -m*sched-groups | -minsert-sched-nops=* | -msched-costly-dep=* | \
-      -mprioritize-restricted-insns=* | -m*align-branch-targets | -m*always-hint | \
-      -mblock-move-inline-limit=* | -m*tls-markers | -mtls-size=* | -m*avoid-indexed-addresses | \
-      -m*vectorize-builtins | -m*allow-movmisalign | -m*allow-df-permute | -m*vsx-align-128 | \
-      -m*vsx-scalar-double | -m*vsx-scalar-memory | -mveclibabi=*) ;;
-    -malign-*) kit_refuse "$1" "unknown alignment rule" ;;
-    *) kit_refuse "$1" "unknown target option" ;;
+    -mabi=no-altivec | -mabi=spe | -mabi=no-spe | -mabi=d32 | -mabi=d64 | -mno-traceback | \
+      -mtraceback=* | -mdebug=* | -mvrsave=* | -minsert-sched-nops=* | -msched-costly-dep=* | \
+      -mprioritize-restricted-insns=* | -mblock-move-inline-limit=* | -mtls-size=* | \
+      -mveclibabi=*) ;;
+    *)
+      # The same, in both polarities.
+      case ${1/#-mno-/-m} in
+        -mmultiple | -mstring | -mupdate | -mtoc | -mfull-toc | -mminimal-toc | -mfp-in-toc | \
+          -msum-in-toc | -mregnames | -mpaired | -mfriz | -mpopcntb | -mmfpgpr | -mhard-dfp | \
+          -mdlmzb | -mmulhw | -mprototype | -mbit-word | -msave-toc-indirect | \
+          -mpointers-to-nested-functions | -msingle-pic-base | -mvrsave | \
+          -mgen-cell-microcode | -mwarn-cell-microcode | -mwarn-altivec-long | \
+          -msched-epilog | -msched-prolog | -msched-groups | -malign-branch-targets | \
+          -malways-hint | -mtls-markers | -mavoid-indexed-addresses | -mvectorize-builtins | \
+          -mallow-movmisalign | -mallow-df-permute | -mvsx-align-128 | -mvsx-scalar-double | \
+          -mvsx-scalar-memory) ;;
+        -malign-*) kit_refuse "$1" "unknown alignment rule" ;;
+        *) kit_refuse "$1" "unknown target option" ;;
+      esac ;;
   esac
 }
 

@@ -215,7 +215,8 @@ extern (C) int main() {
 """)
         self.write("c.c", "int from_c(void) { return 1; }\n")
         self.write("cxx.cc", 'struct V { virtual int n() { return 2; } };\n'
-                   'extern "C" int from_cxx() { V *v = new V; int n = v->n(); delete v; return n; }\n')
+                   'extern "C" int from_cxx() {\n'
+                   '  V *v = new V;\n  int n = v->n();\n  delete v;\n  return n;\n}\n')
         return ("main.d", "c.c", "cxx.cc")
 
     @requires_ldc2

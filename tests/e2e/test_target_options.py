@@ -78,7 +78,8 @@ for word in """-mno-pux -mads -myellowknife -mmvme -msim -mnewlib -mshlib
         -msecure-plt -mbss-plt -mno-secure-plt -mno-bss-plt -m32 -mbig -mbig-endian -meabi
         -mno-eabi -memb -mcall-sysv -mcall-eabi -mcall-sysv-eabi -mcall-sysv-noeabi
         -mcall-linux -mcall-freebsd -mcall-netbsd -mcall-openbsd -mno-relocatable
-        -mno-relocatable-lib -mno-strict-align -mdouble-float -mfpu=dp_full -mfloat-gprs=no -malign-natural
+        -mno-relocatable-lib -mno-strict-align -mdouble-float -mfpu=dp_full -mfloat-gprs=no
+        -malign-natural
         -mbit-align -mno-xl-compat -msdata -mno-sdata -msdata=default -msdata=none
         -msdata=eabi -msdata=sysv -msdata=data -G8 -G0
         -mabi=no-altivec -mabi=spe -mabi=no-spe -mabi=d32 -mabi=d64""".split():
@@ -256,8 +257,8 @@ class TargetOptionTest(KitTestCase):
         label = f"{compiler} {word}"
         if isinstance(expected, Refused):
             self.assertEqual(run.returncode, 1, f"{label}: {run.describe()}")
-            self.assertIn(f"{compiler}: error: option '{word}' is not supported by the kit's {compiler} ({expected})", run.stderr,
-                          label)
+            self.assertIn(f"{compiler}: error: option '{word}' is not supported by the kit's"
+                          f" {compiler} ({expected})", run.stderr, label)
             return
         self.assertEqual((run.returncode, run.stderr), (0, ""), f"{label}: {run.describe()}")
         compiler_words = ran[1:]
