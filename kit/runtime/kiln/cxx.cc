@@ -101,12 +101,12 @@ void operator delete[](void *memory, std::align_val_t, const std::nothrow_t &) n
   release_aligned(memory);
 }
 
-// The guard of a local static: its first byte says that the object is
-// made, the second that it is being made. The board has one thread, so an
-// object that is being made when its guard is acquired again is being made
-// recursively, which the language forbids.
+// The guard of a local static: its first byte is set once the object is
+// made, its second while the object is being made. The board has one thread,
+// so an object that is being made when its guard is acquired again is being
+// made recursively, which the language forbids.
 namespace {
-enum : uint8_t { GUARD_UNUSED = 0, GUARD_DONE = 1, GUARD_BUSY = 1 };
+enum guard_byte { GUARD_MADE, GUARD_BUSY };
 
 uint8_t *guard_bytes(int64_t *guard) { return reinterpret_cast<uint8_t *>(guard); }
 }  // namespace
@@ -118,19 +118,19 @@ void __cxa_deleted_virtual() { fail("kiln: deleted virtual function called\n"); 
 
 int __cxa_guard_acquire(int64_t *guard) {
   uint8_t *bytes = guard_bytes(guard);
-  if (bytes[0] == GUARD_DONE)
+  if (bytes[GUARD_MADE])
     return 0;
-  if (bytes[1] == GUARD_BUSY)
+  if (bytes[GUARD_BUSY])
     fail("kiln: a local static is initialized recursively\n");
-  bytes[1] = GUARD_BUSY;
+  bytes[GUARD_BUSY] = 1;
   return 1;
 }
 
 void __cxa_guard_release(int64_t *guard) {
   uint8_t *bytes = guard_bytes(guard);
-  bytes[1] = GUARD_UNUSED;
-  bytes[0] = GUARD_DONE;
+  bytes[GUARD_BUSY] = 0;
+  bytes[GUARD_MADE] = 1;
 }
 
-void __cxa_guard_abort(int64_t *guard) { guard_bytes(guard)[1] = GUARD_UNUSED; }
+void __cxa_guard_abort(int64_t *guard) { guard_bytes(guard)[GUARD_BUSY] = 0; }
 }
