@@ -156,14 +156,15 @@ for board in ("-mpux", "-mvgc", "-mgcbios"):
     EXPECTED[board] = (None, ("-d-version=HW_DOL", "-d-version=gamecube", "-function-sections",
                               "-data-sections"))
 
-# CPU features that the board's 750 lacks: clang and ldc2 still take them,
-# the program is then for another CPU, so they are only compiled here.
+# The sources compiled with each entry. Options for CPU features that the
+# board's 750 lacks are only compiled: such a program is for another CPU.
 SOURCES = {
     "x.c": "int twice(int n) { return 2 * n; }\n",
     "y.cc": "struct A { virtual int f() { return 1; } };\nint g() { A a; return a.f(); }\n",
     "z.d": "extern (C) int thrice(int n) { return 3 * n; }\n",
 }
-_WRAPPER_OUTPUT = re.compile(r"^ (\S*/(compc|compcxx|compd)) ")
+# A compiler command in the -### output: its program and that program's name.
+_WRAPPER_COMMAND = re.compile(r"^ (\S*/(compc|compcxx|compd)) ")
 
 
 def _table_sections(path):
@@ -232,14 +233,14 @@ class TargetOptionTest(KitTestCase):
         result = self.run_program([self.kiln_path, "-###", "-c", *args, *SOURCES])
         commands = {}
         for line in result.stderr.splitlines():
-            match = _WRAPPER_OUTPUT.match(line)
+            match = _WRAPPER_COMMAND.match(line)
             if match:
                 commands[match.group(2)] = shlex.split(line)
         if set(commands) != set(COMPILERS):
             raise AssertionError(f"no compiler commands for {args}:\n{result.describe()}")
         return commands
 
-    def compile(self, compiler, command, word, index):
+    def compile(self, command, word, index):
         """Runs one wrapper command from kiln -### with `word` added;
         returns the run and the command that the wrapper ran."""
         trace = self.work / f"trace-{index}"
@@ -267,9 +268,9 @@ class TargetOptionTest(KitTestCase):
         elif expected == KEPT:
             self.assertIn(word, compiler_words, label)
         else:
-            start = next((i for i in range(len(compiler_words))
-                          if compiler_words[i:i + len(expected)] == list(expected)), None)
-            self.assertIsNotNone(start, f"{label}: {expected} not in {ran}")
+            self.assertTrue(any(compiler_words[i:i + len(expected)] == list(expected)
+                                for i in range(len(compiler_words))),
+                            f"{label}: {expected} not in {ran}")
 
     def test_every_target_option_on_every_board(self):
         options = target_options()
@@ -305,9 +306,9 @@ class TargetOptionTest(KitTestCase):
 
         keys = sorted(entries)
         with ThreadPoolExecutor(max_workers=8) as pool:
-            runs = list(pool.map(lambda item: self.compile(item[1][0], entries[item[1]],
-                                                           item[1][1], item[0]),
-                                 enumerate(keys)))
+            runs = list(pool.map(lambda index: self.compile(entries[keys[index]], keys[index][1],
+                                                            index),
+                                 range(len(keys))))
         for (compiler, word), (run, ran) in zip(keys, runs):
             with self.subTest(compiler=compiler, option=word):
                 expected = EXPECTED[word][1 if compiler == "compd" else 0]
