@@ -101,8 +101,8 @@ kit_target_option() {
     -msvr4-struct-return | -mno-aix-struct-return)
       kit_clang=(-msvr4-struct-return)
       [[ $kit_program == compd ]] && kit_refuse "$1" "ldc2 returns every struct in memory" ;;
-    # long double: clang's is 128 bits unless -mlong-double-64; D's real is
-    # always 64 bits.
+    # long double: compc makes it 64 bits, as D's real is; these choose
+    # otherwise for C and C++ (128 bits need arithmetic the runtime lacks).
     -mlong-double-64 | -mlong-double-128 | -mabi=ibmlongdouble | -mabi=ieeelongdouble)
       kit_clang=("$1") ;;
     -mlong-double-*) kit_refuse "$1" "long double is 64 or 128 bits" ;;

@@ -189,6 +189,21 @@ class HomebrewLineTest(KitTestCase):
         self.assert_links_quietly(*HOMEBREW, "-O2", "-o", "main.elf", "main.c")
         self.assert_runs("main.elf", "C on the Wii-class board\n")
 
+    @requires_ldc2
+    def test_long_double_is_d_real_and_its_arithmetic_links(self):
+        self.write("wide.c", """
+#include <stdio.h>
+volatile long double a = 3, b = 4;
+long double scaled(long double x);
+int main(void) {
+  printf("%d %d\\n", (int)scaled(a * b + a / b), (int)sizeof(long double));
+  return 0;
+}
+""")
+        self.write("scale.d", "extern (C) real scaled(real x) { return 2 * x; }\n")
+        self.assert_links_quietly(*HOMEBREW, "-o", "wide.elf", "wide.c", "scale.d")
+        self.assert_runs("wide.elf", "25 8\n")
+
     def test_cxx_with_the_homebrew_line(self):
         self.write("main.cc", CXX_PROGRAM)
         # Guards of local statics are called with thread-safe statics only.
