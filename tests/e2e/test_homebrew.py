@@ -204,6 +204,30 @@ int main(void) {
         self.assert_links_quietly(*HOMEBREW, "-o", "wide.elf", "wide.c", "scale.d")
         self.assert_runs("wide.elf", "25 8\n")
 
+    @requires_ldc2
+    def test_structs_returned_between_c_and_d_with_aix_struct_return(self):
+        # ldc2 returns every struct in memory; -maix-struct-return makes
+        # clang do the same, and compd accepts it.
+        self.write("pair.c", """
+#include <stdio.h>
+struct pair { int first, second; };
+struct pair make_pair(int first, int second);
+struct pair swapped(struct pair p) { return (struct pair){p.second, p.first}; }
+int main(void) {
+  struct pair p = make_pair(1, 2);
+  printf("%d %d\\n", p.first, p.second);
+  return 0;
+}
+""")
+        self.write("pair.d", """
+struct Pair { int first, second; }
+extern (C) Pair swapped(Pair p);
+extern (C) Pair make_pair(int first, int second) { return swapped(Pair(second, first)); }
+""")
+        self.assert_links_quietly(*HOMEBREW, "-maix-struct-return", "-O2", "-o", "pair.elf",
+                                  "pair.c", "pair.d")
+        self.assert_runs("pair.elf", "1 2\n")
+
     def test_cxx_with_the_homebrew_line(self):
         self.write("main.cc", CXX_PROGRAM)
         # Guards of local statics are called with thread-safe statics only.
