@@ -1,5 +1,5 @@
-# CMake toolchain file: cross-compiles C (and freestanding C++) for a board
-# of the demo kit with Kiln.
+# CMake toolchain file: cross-compiles C, freestanding C++ and assembler
+# sources (.S and .s) for a board of the demo kit with Kiln.
 #
 #   cmake -S project -B build -G Ninja \
 #         -DCMAKE_TOOLCHAIN_FILE=KIT/share/kiln/powerpc-eabi.cmake
@@ -33,6 +33,12 @@ set(CMAKE_SYSTEM_PROCESSOR powerpc)
 
 set(CMAKE_C_COMPILER "${KILN_KIT}/bin/kiln")
 set(CMAKE_CXX_COMPILER "${KILN_KIT}/bin/kiln")
+# Assembler sources go through kiln too: .S through the preprocessor with the
+# board's macros, .s straight to the assembler. kiln's C compiler proper is
+# clang, as CMake finds for C and C++; the assembler sources get the same
+# rules (dependency files included).
+set(CMAKE_ASM_COMPILER "${KILN_KIT}/bin/kiln")
+set(CMAKE_ASM_COMPILER_ID Clang)
 set(CMAKE_AR "${KILN_KIT}/powerpc-eabi/bin/ar" CACHE FILEPATH "Archiver")
 set(CMAKE_RANLIB "${KILN_KIT}/powerpc-eabi/bin/ranlib" CACHE FILEPATH "Archive indexer")
 
@@ -41,6 +47,7 @@ set(CMAKE_RANLIB "${KILN_KIT}/powerpc-eabi/bin/ranlib" CACHE FILEPATH "Archive i
 if(KILN_BOARD)
   set(CMAKE_C_FLAGS_INIT "-${KILN_BOARD}")
   set(CMAKE_CXX_FLAGS_INIT "-${KILN_BOARD}")
+  set(CMAKE_ASM_FLAGS_INIT "-${KILN_BOARD}")
 endif()
 
 find_program(KILN_QEMU_PPC qemu-ppc)

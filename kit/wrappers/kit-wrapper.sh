@@ -11,6 +11,8 @@ kit_libexec=${BASH_SOURCE[0]%/*}
 # The tool paths that make-kit found when it laid out the kit (KIT_LDC2,
 # KIT_CLANG) and the kit's library directory (KIT_LIB).
 . "$kit_libexec/kit-tools.sh"
+# The table of target options (-m..., -G) and what each compiler makes of them.
+. "$kit_libexec/kit-target.sh"
 
 # Ends the wrapper with an error in the driver's style: "PROGRAM: error: TEXT".
 kit_fail() {

@@ -1,7 +1,8 @@
 """The kit's CMake toolchain file: a small CMake project (cmake-project/, a
-static library and a program) configured for a board, built with Kiln and
-Ninja, and run under qemu-ppc, directly and through the project's own ctest,
-which the toolchain file points at the emulator."""
+static C library, a C program, and a program of C++, .S and .s sources)
+configured for a board, built with Kiln and Ninja, and run under qemu-ppc,
+directly and through the project's own ctest, which the toolchain file
+points at the emulator. The .S source sees the board's macros."""
 
 import os
 import shutil
@@ -36,6 +37,7 @@ class ToolchainFileTest(KitTestCase):
         header = self.assert_powerpc(build / "counter", ElfHeader.EXECUTABLE)
         self.assertEqual(header.entry, 0x80004000)
         self.assert_runs(build / "counter", "Wii-class: tally of 1..10 is 55\n")
+        self.assert_runs(build / "mixed", "answer 1, twice 42, tally 55\n")
         if QEMU:
             result = self.assert_succeeds([CTEST, "--output-on-failure"], cwd=build)
             self.assertIn("100% tests passed", result.stdout)
@@ -47,6 +49,30 @@ class ToolchainFileTest(KitTestCase):
         header = self.assert_powerpc(build / "counter", ElfHeader.EXECUTABLE)
         self.assertEqual(header.entry, 0x81300000)
         self.assert_runs(build / "counter", "other: tally of 1..10 is 55\n")
+        self.assert_runs(build / "mixed", "answer 2, twice 42, tally 55\n")
+
+    def test_without_a_board_option(self):
+        build = self.build_project(
+            f"-DCMAKE_TOOLCHAIN_FILE={SOURCE_DIR}/kit/powerpc-eabi.cmake",
+            f"-DKILN_KIT={self.kit}", "-DKILN_BOARD=")
+        self.assert_runs(build / "mixed", "answer 0, twice 42, tally 55\n")
+
+    def test_assembler_sources_rebuild_when_an_included_file_changes(self):
+        # The .S source's dependency file names what it includes.
+        project = self.work / "project"
+        shutil.copytree(PROJECT, project)
+        (project / "answer.h").write_text("#define EXTRA 0\n")
+        source = project / "answer.S"
+        source.write_text('#include "answer.h"\n' + source.read_text().replace(
+            "li 3, ANSWER", "li 3, ANSWER + EXTRA"))
+        build = self.work / "build"
+        toolchain = f"-DCMAKE_TOOLCHAIN_FILE={self.kit}/share/kiln/powerpc-eabi.cmake"
+        self.assert_succeeds([CMAKE, "-S", project, "-B", build, "-G", "Ninja", toolchain])
+        self.assert_succeeds([CMAKE, "--build", build])
+        self.assert_runs(build / "mixed", "answer 1, twice 42, tally 55\n")
+        (project / "answer.h").write_text("#define EXTRA 40\n")
+        self.assert_succeeds([CMAKE, "--build", build])
+        self.assert_runs(build / "mixed", "answer 41, twice 42, tally 55\n")
 
 
 if __name__ == "__main__":

@@ -62,7 +62,7 @@ class RefusedOptionTest(KitTestCase):
         self.write("main.d", "extern (C) int main() { return 0; }\n")
         # Options of the driver's table, which it hands on to compd.
         for option, reason in (("-fstack-protector", "ldc2 has no equivalent"),
-                               ("-msdata=eabi", "ldc2 has no equivalent"),
+                               ("-mlittle", "the kit and its runtime are big-endian"),
                                ("-msoft-float", "the kit's runtime has no software floating point"),
                                ("-MM", "use -fmake-deps= for D")):
             with self.subTest(option=option):
@@ -73,8 +73,8 @@ class RefusedOptionTest(KitTestCase):
 
     def test_compc_hands_other_options_to_clang_which_refuses_what_it_does_not_know(self):
         self.write("good.c", GOOD_C)
-        result = self.kiln("-c", "-msdata=eabi", "good.c", expect=1)
-        self.assertIn("clang: error: unknown argument: '-msdata=eabi'", result.stderr)
+        result = self.kiln("-c", "-fipa-pta", "good.c", expect=1)
+        self.assertIn("clang: error: unknown argument: '-fipa-pta'", result.stderr)
         self.kiln("-c", "-fstack-protector", "-fshort-enums", "good.c")
 
     def test_flto_is_refused(self):

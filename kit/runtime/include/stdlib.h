@@ -1,4 +1,4 @@
-/* The kit's C library: ending the program. */
+/* The kit's C library: ending the program and the heap. */
 #ifndef KILN_STDLIB_H
 #define KILN_STDLIB_H
 
@@ -14,6 +14,11 @@ KILN_BEGIN_DECLARATIONS
 KILN_NORETURN void exit(int status);
 KILN_NORETURN void abort(void);
 int atexit(void (*function)(void));
+
+void *malloc(size_t size);
+void *calloc(size_t count, size_t size);
+void *realloc(void *memory, size_t size);
+void free(void *memory);
 
 KILN_END_DECLARATIONS
 
