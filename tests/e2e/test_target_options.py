@@ -167,18 +167,20 @@ SOURCES = {
 _WRAPPER_COMMAND = re.compile(r"^ (\S*/(compc|compcxx|compd)) ")
 
 
-def _table_sections(path):
-    """The option table's sections: (header words, body words) in order."""
-    sections = []
+def _table_records(path):
+    """The option table's records: (spelling, class, style, flags) in order."""
+    records = []
     for line in Path(path).read_text().splitlines():
         line = line.split("#", 1)[0].rstrip()
         if not line:
             continue
-        if line[0].isspace():
-            sections[-1][1].extend(line.split())
-        else:
-            sections.append((line.split(), []))
-    return sections
+        words = line.split()
+        if not line[0].isspace():
+            if len(words) >= 3:
+                records.append((words[0], words[1], words[2], set()))
+        elif words[0] == "flags" and records:
+            records[-1][3].update(words[1:])
+    return records
 
 
 def target_options():
@@ -186,23 +188,19 @@ def target_options():
     without argument and their "-mno-" forms where the table allows one,
     and the other rows with their sample arguments. Each entry is the list
     of words on the command line."""
-    sections = _table_sections(OPTION_TABLE)
-    no_negative = {word for header, body in sections if header[0] == "no-negative-form"
-                   for word in body}
     options = []
-    for header, body in sections:
-        if header[:2] != ["rows", "target"]:
+    for row, kind, style, flags in _table_records(OPTION_TABLE):
+        if kind != "target":
             continue
-        for row in body:
-            if header[2] == "no-argument":
-                options.append([row])
-                if row.startswith("-m") and row not in no_negative:
-                    options.append(["-mno-" + row[2:]])
-            else:
-                if row not in SAMPLE_ARGUMENTS:
-                    raise AssertionError(f"no sample argument for the target row {row}")
-                for sample in SAMPLE_ARGUMENTS[row]:
-                    options.append(sample if isinstance(sample, list) else [row + sample])
+        if style == "no-argument":
+            options.append([row])
+            if row.startswith("-m") and "no-negative-form" not in flags:
+                options.append(["-mno-" + row[2:]])
+        else:
+            if row not in SAMPLE_ARGUMENTS:
+                raise AssertionError(f"no sample argument for the target row {row}")
+            for sample in SAMPLE_ARGUMENTS[row]:
+                options.append(sample if isinstance(sample, list) else [row + sample])
     return options
 
 
