@@ -69,7 +69,8 @@ struct cl_option {
   int64_t variable_value;
 };
 
-constexpr unsigned cl_options_count = 1294;
+// cl_options_count (the base table's 1294 rows and the rows beyond it) comes
+// from options-enum.h, derived from options.tbl.
 extern const cl_option cl_options[cl_options_count];
 
 // Indices that are not rows.

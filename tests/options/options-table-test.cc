@@ -36,12 +36,32 @@ std::set<std::string> word_set(const std::string &list) {
   return {w.begin(), w.end()};
 }
 
-// The spellings of the rows for which `pick` holds.
+// The rows beyond the base table (the last section of options.tbl), by the
+// languages they belong to ("driver" for the driver row).
+const std::map<std::string, std::string> beyond_base_rows = {
+    {"C ObjC",
+     "-std=c17 -std=c18 -std=c2x -std=gnu11 -std=gnu17 -std=gnu18 -std=gnu1x -std=gnu2x "
+     "-std=gnu89 -std=gnu90 -std=gnu99"},
+    {"C++ ObjC++",
+     "-std=c++14 -std=c++17 -std=c++1z -std=c++20 -std=c++2a -std=c++2b -std=gnu++0x "
+     "-std=gnu++11 -std=gnu++14 -std=gnu++17 -std=gnu++1y -std=gnu++1z -std=gnu++20 "
+     "-std=gnu++2a -std=gnu++2b -std=gnu++98"},
+    {"driver", "-shared-libphobos"},
+};
+
+bool beyond_base(const cl_option &o) {
+  for (const auto &[languages, list] : beyond_base_rows)
+    if (word_set(list).count(o.spelling))
+      return true;
+  return false;
+}
+
+// The spellings of the rows of the base table for which `pick` holds.
 template <typename F>
 std::set<std::string> rows_where(F pick) {
   std::set<std::string> out;
   for (unsigned i = 0; i < cl_options_count; ++i)
-    if (pick(cl_options[i]))
+    if (!beyond_base(cl_options[i]) && pick(cl_options[i]))
       out.insert(cl_options[i].spelling);
   return out;
 }
@@ -69,12 +89,14 @@ group group_of(const cl_option &o) {
 }
 
 TEST(OptionTable, SizeOrderAndSpecialIndices) {
-  EXPECT_EQ(cl_options_count, 1294u);
-  EXPECT_EQ(OPTION_NONE, 1294u);
-  EXPECT_EQ(OPTION_UNKNOWN, 1295u);
-  EXPECT_EQ(OPTION_IGNORE, 1296u);
-  EXPECT_EQ(OPTION_PROGRAM_NAME, 1297u);
-  EXPECT_EQ(OPTION_INPUT_FILE, 1298u);
+  EXPECT_EQ(cl_base_options_count, 1294u);
+  EXPECT_EQ(cl_options_count, cl_base_options_count + cl_beyond_base_options_count);
+  EXPECT_EQ(rows_where([](const cl_option &) { return true; }).size(), 1294u);
+  EXPECT_EQ(OPTION_NONE, cl_options_count);
+  EXPECT_EQ(OPTION_UNKNOWN, cl_options_count + 1);
+  EXPECT_EQ(OPTION_IGNORE, cl_options_count + 2);
+  EXPECT_EQ(OPTION_PROGRAM_NAME, cl_options_count + 3);
+  EXPECT_EQ(OPTION_INPUT_FILE, cl_options_count + 4);
   EXPECT_STREQ(cl_options[0].spelling, "-###");
   EXPECT_STREQ(cl_options[1].spelling, "--CLASSPATH");
   EXPECT_STREQ(cl_options[cl_options_count - 1].spelling, "-z");
@@ -94,6 +116,28 @@ TEST(OptionTable, LanguageNamesInBitOrder) {
     EXPECT_STREQ(lang_names[i], expected[i]);
   EXPECT_EQ(lang_names[cl_lang_count], nullptr);
   EXPECT_EQ(LANG_ALL, 0xfffu);
+}
+
+// The rows beyond the base table: every one declared, and each a plain row
+// without argument of its languages (or of the driver).
+TEST(OptionTable, RowsBeyondTheBaseTable) {
+  size_t declared = 0;
+  for (const auto &[languages, list] : beyond_base_rows) {
+    uint32_t language_bits = 0;
+    for (const std::string &name : words(languages))
+      for (unsigned i = 0; i < cl_lang_count; ++i)
+        if (name == lang_names[i])
+          language_bits |= 1u << i;
+    for (const std::string &spelling : words(list)) {
+      ++declared;
+      const cl_option &o = row(spelling);
+      uint32_t expected = languages == "driver" ? CLASS_DRIVER : language_bits;
+      EXPECT_EQ(o.flag_bits, expected) << spelling;
+      EXPECT_EQ(o.alias_index, OPTION_NONE) << spelling;
+      EXPECT_EQ(o.negation_next, -1) << spelling;
+    }
+  }
+  EXPECT_EQ(declared, size_t(cl_beyond_base_options_count));
 }
 
 TEST(OptionTable, UnusedAndReservedBitsAreClear) {
@@ -269,7 +313,7 @@ TEST(OptionTable, LanguageRowsBySetOfLanguages) {
   };
   std::map<uint32_t, size_t> actual;
   for (unsigned i = 0; i < cl_options_count; ++i)
-    if (group_of(cl_options[i]) == group::language)
+    if (group_of(cl_options[i]) == group::language && !beyond_base(cl_options[i]))
       ++actual[cl_options[i].flag_bits & LANG_ALL];
   std::map<uint32_t, size_t> expected;
   for (const auto &[names, count] : sets)
