@@ -15,6 +15,7 @@
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
+#include "driver/dependency-guard.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/queries.h"
@@ -397,6 +398,9 @@ void compile_and_link(const char *argv0) {
   if (!m.combine_inputs && command_line.have_c && command_line.have_o &&
       m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
+  // Before anything runs: no default dependency file may replace a source.
+  if (!check_default_dependency_files())
+    return;
 
   compile_inputs(explicit_linker_input);
 
