@@ -1,15 +1,14 @@
 #include "driver/dependency-guard.h"
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string_view>
-#include <system_error>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
+#include "host/filename.h"
 #include "host/host-conventions.h"
 
 namespace {
@@ -33,7 +32,7 @@ constexpr dependency_suffix dependency_suffixes[] = {
 };
 
 // Dependency files are small; a file much larger than any of them is not one.
-constexpr std::uintmax_t largest_dependency_file = 16u << 20;
+constexpr size_t largest_dependency_file = 16u << 20;
 
 std::string_view base_name(std::string_view name) {
   size_t separator = name.find_last_of(host::dir_separator);
@@ -52,23 +51,25 @@ std::string with_suffix(std::string_view name, std::string_view suffix, bool kee
   return result.append(base).append(suffix);
 }
 
-bool is_input_of_the_run(const std::filesystem::path &file) {
-  for (const infile &f : command_line.infiles) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(file, f.file_name, ec))
+bool is_input_of_the_run(const std::string &file) {
+  for (const infile &f : command_line.infiles)
+    if (host::same_file(file.c_str(), f.file_name.c_str()))
       return true;
-  }
   return false;
 }
 
-bool holds_dependency_text(const std::filesystem::path &file) {
-  std::error_code ec;
-  std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size > largest_dependency_file)
+bool holds_dependency_text(const std::string &file) {
+  std::FILE *in = std::fopen(file.c_str(), "rb");
+  if (!in)
     return false;
-  std::ifstream in(file, std::ios::binary);
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  return in.good() || in.eof() ? is_dependency_text(text) : false;
+  std::string text;
+  char block[8192];
+  size_t n;
+  while (text.size() <= largest_dependency_file && (n = std::fread(block, 1, sizeof block, in)) > 0)
+    text.append(block, n);
+  bool read_whole = !std::ferror(in) && text.size() <= largest_dependency_file;
+  std::fclose(in);
+  return read_whole && is_dependency_text(text);
 }
 
 const switch_record *last_switch(std::string_view name) {
@@ -125,8 +126,7 @@ bool check_default_dependency_files() {
     if (!f.chosen_compiler)
       continue;
     std::string name = default_dependency_file(f.chosen_compiler->key, f.file_name, output);
-    std::error_code ec;
-    if (name.empty() || !std::filesystem::exists(name, ec))
+    if (name.empty() || access(name.c_str(), F_OK) != 0)
       continue;
     if (is_input_of_the_run(name) || !holds_dependency_text(name)) {
       error("the dependency file of %qs would overwrite %qs, which is not a dependency file; "
