@@ -2,8 +2,9 @@
 # Makes sure the tools that build and test Kiln are on this machine: clang,
 # CMake, Ninja, GoogleTest and Python 3, and for the demo kit (--demo, and
 # --tests, whose end-to-end tests use it) the PowerPC binutils, qemu-ppc
-# and ldc2, and for --tests the build tools make, ccache and distcc. As root it installs what is missing with apt-get; otherwise it
-# names the packages to install and stops.
+# and ldc2, and for --tests the build tools make, ccache and distcc. As
+# root it installs what is missing with apt-get; otherwise it names the
+# packages to install and stops.
 #
 # Usage: scripts/prerequisites.sh [--demo | --tests]
 set -euo pipefail
