@@ -35,9 +35,7 @@ deps_in_directory() {
 # its configuration).
 deps_is_user_module() {
   local file=$1 directory word
-  for word in "${inputs[@]}"; do
-    [[ $file == "$word" ]] && return 0
-  done
+  deps_is_input "$file" && return 0
   for directory in "$KIT_LIB/include/d" "${deps_system[@]}"; do
     deps_in_directory "$file" "$directory" && return 1
   done
@@ -93,6 +91,7 @@ deps_rule() {
   fi
 }
 
+# Whether FILE is one of the inputs.
 deps_is_input() {
   local word
   for word in "${inputs[@]}"; do
@@ -117,9 +116,9 @@ deps_run() {
     exit 0
   fi
   local file=${deps_output:-$deps_file}
+  # ldc2 writes no dependency file when the compile fails.
   kit_trace "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
   "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
-  # ldc2 writes no dependency file when the compile fails.
   status=$?
   ((status == 0)) || exit "$status"
   rule=$(deps_rule <"$file") || exit
