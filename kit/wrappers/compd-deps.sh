@@ -12,6 +12,7 @@
 #                    letter: T (used as given) or Q (quoted for make)
 #   deps_phony       1 for -MP
 #   deps_system      the -isystem directories
+#   deps_object      the output that -auxbase-strip names, if any
 #   ldc, inputs, output, KIT_LIB   as compd has them
 
 # TEXT quoted for make as -MQ quotes it: "$" doubled, blanks and "#" escaped.
@@ -65,9 +66,9 @@ deps_rule() {
     fi
     prerequisites+=("$file")
   done
-  # Kiln gives -MQ with the object when the command line has -o; without
-  # it the target is the object that -c makes of the first input in the
-  # working directory.
+  # Kiln gives -MQ with the object when the command line has -o (and always
+  # -auxbase-strip with it); without it the target is the object that -c
+  # makes of the first input in the working directory.
   if ((${#deps_targets[@]})); then
     local target
     targets=
@@ -75,6 +76,8 @@ deps_rule() {
       [[ $target == Q* ]] && target=Q$(deps_quote "${target#Q}")
       targets+="${targets:+ }${target#?}"
     done
+  elif [[ -n $deps_object ]]; then
+    targets=$(deps_quote "$deps_object")
   else
     targets=${inputs[0]##*/}
     targets=$(deps_quote "${targets%.*}.o")

@@ -145,6 +145,16 @@ class DependencyOptionsTest(ProjectTestCase):
         self.assertTrue((self.work / "obj" / "main.o").exists())
         self.assertFalse((self.work / "obj" / "main.deps").exists())
 
+    def test_ds_own_dependency_options_name_the_object(self):
+        (self.work / "obj").mkdir()
+        self.kiln("-mrvl", "-c", "-fmake-mdeps=user.mk", "main.d", "-o", "obj/main.o")
+        self.assertEqual(rule_of((self.work / "user.mk").read_text()),
+                         (["obj/main.o"], self.USER_MODULES))
+        self.kiln("-mrvl", "-c", "-fmake-deps=all.mk", "main.d", "-o", "obj/main.o")
+        targets, prerequisites = rule_of((self.work / "all.mk").read_text())
+        self.assertEqual(targets, ["obj/main.o"])
+        self.assertTrue(any(p.endswith("/object.d") for p in prerequisites), prerequisites)
+
     def test_m_and_mm_only_write_the_rule(self):
         cases = (
             (("-MM",), ["main.o"], False),
