@@ -96,7 +96,12 @@ const compiler_entry default_compilers[] = {
     /* 77 */ {".DD", "@d", nullptr, 1, 0},
     /* 78 */ {".di", "@d", nullptr, 1, 0},
     /* 79 */ {".DI", "@d", nullptr, 1, 0},
-    /* 80 */ {"@d", "%{!E:compd %i %(compc_options) %(compd) %I %{nostdinc*} %{+e*} %{I*} %{J*}    %{M} %{MM} %{!fsyntax-only:%(invoke_as)}}", nullptr, 1, 0},
+    // Beyond the base text: the dependency options reach compd as they reach
+    // the C compiler (the default file is BASE.deps, so that it never names a
+    // D source), and -M or -MM only write the rule: nothing is assembled.
+    /* 80 */ {"@d", "%{!E:compd %i %(compc_options) %(compd) %I %{nostdinc*} %{+e*} %{I*} %{J*}    %{M} %{MM}"
+                   " %{MD:-MD %{!o:%b.deps}%{o*:%.deps%*}} %{MMD:-MMD %{!o:%b.deps}%{o*:%.deps%*}} %{MF*} %{MG} %{MP} %{MQ*} %{MT*} %{!M:%{!MM:%{!MT:%{!MQ:%{MD|MMD:%{o*:-MQ %*}}}}}} %{M|MM:%W{o*}}"
+                   " %{!M:%{!MM:%{!fsyntax-only:%(invoke_as)}}}}", nullptr, 1, 0},
     /* 81 */ {"@lto", "complto %(compc_options) %i %{!fsyntax-only:%(invoke_as)}", nullptr, 1, 0},
     /* 82 */ {".m", "@objective-c", nullptr, 0, 0},
     /* 83 */ {"@objective-c", "%{E|M|MM:compobjc -E %{traditional|traditional-cpp:-traditional-cpp}          %(cpp_options) %(cpp_debug_options)}      %{!E:%{!M:%{!MM:\t%{traditional|traditional-cpp:%eQOR Objective C no longer supports traditional compilation}\t%{save-temps*|no-integrated-cpp:compobjc -E %(cpp_options) -o %{save-temps*:%b.mi} %{!save-temps*:%g.mi} \n\t    compobjc -fpreprocessed %{save-temps*:%b.mi} %{!save-temps*:%g.mi} %(compc_options) %{print-objc-runtime-info} %{gen-decls}}\t%{!save-temps*:%{!no-integrated-cpp:\t    compobjc %(cpp_unique_options) %(compc_options) %{print-objc-runtime-info} %{gen-decls}}}        %{!fsyntax-only:%(invoke_as)}}}}", nullptr, 0, 0},
@@ -126,13 +131,22 @@ constexpr static_spec_values builtin_static_specs = {
     .cpp_debug_options = "%{d*}",
     .cpp_unique_options = "%{!Q:-quiet} %{nostdinc*} %{C} %{CC} %{v} %{I*&F*} %{P} %I %{MD:-MD %{!o:%b.d}%{o*:%.d%*}} %{MMD:-MMD %{!o:%b.d}%{o*:%.d%*}} %{M} %{MM} %{MF*} %{MG} %{MP} %{MQ*} %{MT*} %{!E:%{!M:%{!MM:%{!MT:%{!MQ:%{MD|MMD:%{o*:-MQ %*}}}}}}} %{remap} %{g3|gqdb3|gstabs3|gcoff3|gxcoff3|gvms3:-dD} %{!iplugindir*:%{fplugin*:%:find-plugindir()}} %{H} %C %{D*&U*&A*} %{i*} %Z %i %{fmudflap:-D_MUDFLAP -include mf-runtime.h} %{fmudflapth:-D_MUDFLAP -D_MUDFLAPTH -include mf-runtime.h} %{E|M|MM:%W{o*}}",
     .trad_capable_cpp = "compc -E %{traditional|traditional-cpp:-traditional-cpp}",
-    .compc_spec = "%{G*} %(compc_cpu)%{mlittle|mlittle-endian: %(compc_endian_little);mbig|mbig-endian: %(compc_endian_big);mcall-aixdesc|mcall-freebsd|mcall-netbsd|mcall-openbsd|mcall-linux: %(compc_endian_big);mcall-i960-old: %(compc_endian_little);: %(compc_endian_default)}%{meabi: %{!mcall-*: -mcall-sysv }} %{!meabi: %{!mno-eabi:     %{mrelocatable: -meabi }     %{mcall-freebsd: -mno-eabi }     %{mcall-i960-old: -meabi }     %{mcall-linux: -mno-eabi }     %{mcall-netbsd: -mno-eabi }     %{mcall-openbsd: -mno-eabi }}} %{msdata: -msdata=default} %{mno-sdata: -msdata=none} %{!mbss-plt: %{!msecure-plt: %(compc_secure_plt_default)}} %{profile: -p}",
+    // Beyond the base text: a console board's code-generation options, which
+    // the spec cpp gives the direct compile, also reach the compiler proper
+    // on the roads without it (-save-temps, -traditional-cpp,
+    // -no-integrated-cpp, preprocessed inputs), so that they make the same
+    // code. compd has them from the board option itself.
+    .compc_spec = "%{G*} %(compc_cpu)%{mlittle|mlittle-endian: %(compc_endian_little);mbig|mbig-endian: %(compc_endian_big);mcall-aixdesc|mcall-freebsd|mcall-netbsd|mcall-openbsd|mcall-linux: %(compc_endian_big);mcall-i960-old: %(compc_endian_little);: %(compc_endian_default)}%{meabi: %{!mcall-*: -mcall-sysv }} %{!meabi: %{!mno-eabi:     %{mrelocatable: -meabi }     %{mcall-freebsd: -mno-eabi }     %{mcall-i960-old: -meabi }     %{mcall-linux: -mno-eabi }     %{mcall-netbsd: -mno-eabi }     %{mcall-openbsd: -mno-eabi }}} %{msdata: -msdata=default} %{mno-sdata: -msdata=none} %{!mbss-plt: %{!msecure-plt: %(compc_secure_plt_default)}} %{profile: -p}"
+                  " %{save-temps*|traditional-cpp|no-integrated-cpp|,cpp-output|,c++-cpp-output|,objective-c-cpp-output|,objc-cpp-output:%{!,d:%{mgcn|mpux|mvgc|mgcbios|mrvl:-ffunction-sections -fdata-sections}}}",
     .compc_options = "%{pg:%{fomit-frame-pointer:%e-pg and -fomit-frame-pointer are incompatible}} %{!iplugindir*:%{fplugin*:%:find-plugindir()}} %1 %{!Q:-quiet} %{!dumpbase:-dumpbase %B} %{d*} %{m*} %{aux-info*} %{fcompare-debug-second:%:compare-debug-auxbase-opt(%b)}  %{!fcompare-debug-second:%{c|S:%{o*:-auxbase-strip %*}%{!o*:-auxbase %b}}}%{!c:%{!S:-auxbase %b}}  %{g*} %{O*} %{W*&pedantic*} %{w} %{std*&ansi&trigraphs} %{v:-version} %{pg:-p} %{p} %{f*} %{undef} %{Qn:-fno-ident} %{Qy:} %{-help:--help} %{-target-help:--target-help} %{-version:--version} %{-help=*:--help=%*} %{!fsyntax-only:%{S:%W{o*}%{!o*:-o %b.s}}} %{fsyntax-only:-o %j} %{-param*} %{fmudflap|fmudflapth:-fno-builtin -fno-merge-constants} %{coverage:-fprofile-arcs -ftest-coverage}",
     .compcxx_spec = "",
     .link_kiln_c_sequence_spec = "%G %L %G",
     .link_ssp_spec = "%{fstack-protector|fstack-protector-all:-lssp_nonshared -lssp}",
     .endfile_spec = "%{mgcn|mpux|mvgc|mgcbios|mrvl         : %(endfile_pux)         ;   mads         : %(endfile_ads)         ;   myellowknife : %(endfile_yellowknife) ;   mmvme        : %(endfile_mvme)        ;   msim         : %(endfile_sim)         ;   mcall-freebsd: %(endfile_freebsd)     ;   mcall-linux  : %(endfile_linux)       ;   mcall-netbsd : %(endfile_netbsd)      ;   mcall-openbsd: %(endfile_openbsd)     ;                : %(crtsavres_default) %(endfile_default)     }",
-    .link_spec = "%{h*} %{v:-V} %{!msdata=none:%{G*}} %{msdata=none:-G0} %{R*} %(link_shlib) %{!T*: %(link_start) } %(link_target) %(link_os)",
+    // Beyond the base text: the D runtime-linking options. The board's D
+    // runtime is a static library only.
+    .link_spec = "%{h*} %{v:-V} %{!msdata=none:%{G*}} %{msdata=none:-G0} %{R*} %(link_shlib) %{!T*: %(link_start) } %(link_target) %(link_os)"
+                 " %{static-libphobos:} %{shared-libphobos:%e-shared-libphobos is not supported: the board links the D runtime statically}",
     .lib_spec = "%{mgcn|mpux|mvgc|mgcbios|mrvl        : %(lib_pux)         ;   mads         : %(lib_ads)         ;   myellowknife : %(lib_yellowknife) ;   mmvme        : %(lib_mvme)        ;   msim         : %(lib_sim)         ;   mcall-freebsd: %(lib_freebsd)     ;   mcall-linux  : %(lib_linux)       ;   mcall-netbsd : %(lib_netbsd)      ;   mcall-openbsd: %(lib_openbsd)     ;                : %(lib_default)     }",
     .mfwrap_spec = " %{static: %{fmudflap|fmudflapth:  --wrap=malloc --wrap=free --wrap=calloc --wrap=realloc --wrap=mmap --wrap=mmap64 --wrap=munmap --wrap=alloca} %{fmudflapth: --wrap=pthread_create}} %{fmudflap|fmudflapth: --wrap=main}",
     .mflib_spec = "%{fmudflap|fmudflapth: -export-dynamic}",

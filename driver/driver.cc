@@ -15,6 +15,7 @@
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
+#include "driver/dependency-guard.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
@@ -406,9 +407,10 @@ void compile_and_link(const char *argv0) {
   if (!m.combine_inputs && command_line.have_c && command_line.have_o &&
       m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
-  // Nothing runs when an output would destroy an input or another output.
+  // Nothing runs when an output would destroy an input or another output,
+  // or a default dependency file would replace a source.
   // (This sets the current input; the compilation loop sets it again.)
-  if (report_clobbered_files())
+  if (report_clobbered_files() || !check_default_dependency_files())
     return;
   if (command_line.save_temps_flag)
     note_run_files();

@@ -2,8 +2,9 @@
 # Makes sure the tools that build and test Kiln are on this machine: clang,
 # CMake, Ninja, GoogleTest and Python 3, and for the demo kit (--demo, and
 # --tests, whose end-to-end tests use it) the PowerPC binutils, qemu-ppc
-# and ldc2. As root it installs what is missing with apt-get; otherwise it
-# names the packages to install and stops.
+# and ldc2, and for --tests the build tools make, ccache and distcc. As
+# root it installs what is missing with apt-get; otherwise it names the
+# packages to install and stops.
 #
 # Usage: scripts/prerequisites.sh [--demo | --tests]
 set -euo pipefail
@@ -26,6 +27,10 @@ if [ "${1:-}" = "--tests" ]; then
   # The sanitizer runtime of clang.
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan*-x86_64.a" >/dev/null ||
     missing+=(libclang-rt-dev)
+  # The build tools that the end-to-end tests drive the kit with.
+  command -v make >/dev/null 2>&1 || missing+=(make)
+  command -v ccache >/dev/null 2>&1 || missing+=(ccache)
+  command -v distccd >/dev/null 2>&1 || missing+=(distcc)
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -59,9 +59,14 @@ kit_version_line() {
 # environment names a trace file in KILN_KIT_TRACE, the command is first
 # appended to it as one shell-quoted line (the benchmark replays them).
 kit_exec() {
+  kit_trace "$@"
+  exec "$@"
+}
+
+# Appends the command in its arguments to the trace file, if there is one.
+kit_trace() {
   if [[ -n ${KILN_KIT_TRACE:-} ]]; then
     printf '%q ' "$@" >>"$KILN_KIT_TRACE"
     printf '\n' >>"$KILN_KIT_TRACE"
   fi
-  exec "$@"
 }

@@ -183,6 +183,69 @@ class CompileCommandsTest(unittest.TestCase):
         result = self.tree.run(["-###", "-c", "-o", "it's.o", "main.d"])
         self.assertIn("COLLECT_KILN_OPTIONS='-c' '-o' 'it'\\''s.o' '-mcpu=750'\n", result.stderr)
 
+    def test_d_dependency_options_reach_compd(self):
+        cases = [
+            (("-c", "-MMD", "main.d"), ["-MMD", "main.deps", "-o", "T.s"]),
+            (("-c", "-MD", "-MP", "main.d", "-o", "obj/m.o"),
+             ["-MD", "obj/m.deps", "-MP", "-MQ", "obj/m.o", "-o", "T.s"]),
+            (("-c", "-MMD", "-MF", "d.mk", "-MT", "t", "main.d"),
+             ["-MMD", "main.deps", "-MF", "d.mk", "-MT", "t", "-o", "T.s"]),
+        ]
+        for args, tail in cases:
+            with self.subTest(args=args):
+                commands = self.echo(*args)
+                self.assertEqual(commands[0][-len(tail):], tail)
+                self.assertEqual([c[0] for c in commands], ["compd", "as"])
+        # -M and -MM only write the rule: nothing is assembled or linked.
+        for option in ("-M", "-MM"):
+            with self.subTest(option=option):
+                commands = self.echo(option, "-MG", "main.d", "-o", "rule.mk")
+                self.assertEqual([c[0] for c in commands], ["compd"])
+                self.assertEqual(commands[0][-4:], [option, "-MG", "-o", "rule.mk"])
+
+    def test_a_default_dependency_file_that_names_a_source_stops_the_run(self):
+        self.tree.write("x.c", "int x;\n")
+        self.tree.write("x.d", "module x;\n")
+        self.tree.write("y.c", "int y;\n")
+        self.tree.write("main.deps", "main.o: main.d\n")
+        cases = [
+            # (arguments, the file the guard names or None)
+            (["-MMD", "-c", "x.c"], "x.d"),
+            (["-MD", "-c", "y.c", "-o", "x.o"], "x.d"),
+            # A dependency file, but also an input of the run.
+            (["-MMD", "-c", "main.d", "main.deps"], "main.deps"),
+            (["-MMD", "-MF", "x.dep", "-c", "x.c"], None),
+            (["-MD", "-c", "y.c"], None),
+        ]
+        for args, clobbered in cases:
+            with self.subTest(args=args):
+                result = self.tree.run(args)
+                if clobbered:
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(f"would overwrite '{clobbered}', which is not a dependency"
+                                  " file; name the dependency file with -MF", result.stderr)
+                    self.assertEqual(result.commands(), [])
+                    self.assertEqual((self.tree.work / "x.d").read_text(), "module x;\n")
+                else:
+                    self.assertNotIn("would overwrite", result.stderr)
+
+    def test_board_code_generation_reaches_the_compiler_on_every_road(self):
+        self.tree.write("unit.c", "int x;\n")
+        self.tree.write("unit.i", "int x;\n")
+        self.tree.write("unit.ii", "int x;\n")
+        sections = ["-ffunction-sections", "-fdata-sections"]
+        for args in (("unit.c",), ("-save-temps", "unit.c"), ("-no-integrated-cpp", "unit.c"),
+                     ("-traditional-cpp", "unit.c"), ("unit.i",), ("unit.ii",),
+                     ("-save-temps", "-x", "c++", "unit.c")):
+            with self.subTest(args=args):
+                commands = self.echo("-mrvl", "-c", *args)
+                compiler = [c for c in commands if c[0] in ("compc", "compcxx") and "-E" not in c]
+                self.assertEqual(len(compiler), 1, commands)
+                self.assertEqual([w for w in compiler[0] if w in sections], sections)
+        # Without a console board there are none; compd has them from the board.
+        self.assertFalse(set(sections) & set(self.echo("-c", "-save-temps", "unit.c")[1]))
+        self.assertFalse(set(sections) & set(self.echo("-mrvl", "-c", "main.d")[0]))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -63,8 +63,7 @@ class RefusedOptionTest(KitTestCase):
         # Options of the driver's table, which it hands on to compd.
         for option, reason in (("-fstack-protector", "ldc2 has no equivalent"),
                                ("-mlittle", "the kit and its runtime are big-endian"),
-                               ("-msoft-float", "the kit's runtime has no software floating point"),
-                               ("-MM", "use -fmake-deps= for D")):
+                               ("-msoft-float", "the kit's runtime has no software floating point")):
             with self.subTest(option=option):
                 result = self.kiln("-c", option, "main.d", expect=1)
                 self.assertIn(f"compd: error: option '{option}' is not supported by the kit's"

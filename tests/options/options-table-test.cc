@@ -36,12 +36,33 @@ std::set<std::string> word_set(const std::string &list) {
   return {w.begin(), w.end()};
 }
 
-// The spellings of the rows for which `pick` holds.
+// The rows beyond the base table (the last section of options.tbl), by the
+// languages they belong to ("driver" for the driver row). The tests of the
+// groups below examine the base rows only.
+const std::map<std::string, std::string> beyond_base_rows = {
+    {"C ObjC",
+     "-std=c17 -std=c18 -std=c2x -std=gnu11 -std=gnu17 -std=gnu18 -std=gnu1x -std=gnu2x "
+     "-std=gnu89 -std=gnu90 -std=gnu99"},
+    {"C++ ObjC++",
+     "-std=c++14 -std=c++17 -std=c++1z -std=c++20 -std=c++2a -std=c++2b -std=gnu++0x "
+     "-std=gnu++11 -std=gnu++14 -std=gnu++17 -std=gnu++1y -std=gnu++1z -std=gnu++20 "
+     "-std=gnu++2a -std=gnu++2b -std=gnu++98"},
+    {"driver", "-shared-libphobos"},
+};
+
+bool beyond_base(const cl_option &o) {
+  for (const auto &[languages, list] : beyond_base_rows)
+    if (word_set(list).count(o.spelling))
+      return true;
+  return false;
+}
+
+// The spellings of the rows of the base table for which `pick` holds.
 template <typename F>
 std::set<std::string> rows_where(F pick) {
   std::set<std::string> out;
   for (unsigned i = 0; i < cl_options_count; ++i)
-    if (pick(cl_options[i]))
+    if (!beyond_base(cl_options[i]) && pick(cl_options[i]))
       out.insert(cl_options[i].spelling);
   return out;
 }
@@ -95,6 +116,25 @@ TEST(OptionTable, LanguageNamesInBitOrder) {
     EXPECT_STREQ(lang_names[i], expected[i]);
   EXPECT_EQ(lang_names[cl_lang_count], nullptr);
   EXPECT_EQ(LANG_ALL, 0xfffu);
+}
+
+// The rows beyond the base table: each a plain row without argument of its
+// languages (or of the driver).
+TEST(OptionTable, RowsBeyondTheBaseTable) {
+  for (const auto &[languages, list] : beyond_base_rows) {
+    uint32_t language_bits = 0;
+    for (const std::string &name : words(languages))
+      for (unsigned i = 0; i < cl_lang_count; ++i)
+        if (name == lang_names[i])
+          language_bits |= 1u << i;
+    for (const std::string &spelling : words(list)) {
+      const cl_option &o = row(spelling);
+      uint32_t expected = languages == "driver" ? CLASS_DRIVER : language_bits;
+      EXPECT_EQ(o.flag_bits, expected) << spelling;
+      EXPECT_EQ(o.alias_index, OPTION_NONE) << spelling;
+      EXPECT_EQ(o.negation_next, -1) << spelling;
+    }
+  }
 }
 
 TEST(OptionTable, UnusedAndReservedBitsAreClear) {
