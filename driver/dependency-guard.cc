@@ -8,7 +8,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "host/filename.h"
+#include "host/file-identity.h"
 #include "host/host-conventions.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "host/filename.h"
 
-#include <sys/stat.h>
-
 #include "host/host-conventions.h"
 
 namespace host {
@@ -33,12 +31,6 @@ const char *lbasename(const char *name) {
     if (is_dir_separator(*p))
       base = p + 1;
   return base;
-}
-
-bool same_file(const char *a, const char *b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace host

@@ -17,8 +17,4 @@ int filename_ncmp(const char *a, const char *b, std::size_t n);
 // has none, the empty text when it ends in one); points into `name`.
 const char *lbasename(const char *name);
 
-// Whether the two names reach the same existing file (on this host: the same
-// device and inode).
-bool same_file(const char *a, const char *b);
-
 }  // namespace host

@@ -311,7 +311,7 @@ TEST(OptionTable, LanguageRowsBySetOfLanguages) {
   };
   std::map<uint32_t, size_t> actual;
   for (unsigned i = 0; i < cl_options_count; ++i)
-    if (group_of(cl_options[i]) == group::language)
+    if (group_of(cl_options[i]) == group::language && !beyond_base(cl_options[i]))
       ++actual[cl_options[i].flag_bits & LANG_ALL];
   std::map<uint32_t, size_t> expected;
   for (const auto &[names, count] : sets)
