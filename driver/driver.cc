@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "host/filename.h"
 #include "host/host-conventions.h"
 #include "host/pex-common.h"
+#include "host/standard-output.h"
 #include "host/xmalloc.h"
 #include "options/opts.h"
 
@@ -46,6 +48,16 @@ void fatal_signal(int sig) {
   delete_failure_queue();
   delete_temp_files();
   std::raise(sig);
+}
+
+int final_exit_status() {
+  if (int failure = host::close_standard_output()) {
+    errno = failure;
+    error("cannot write to standard output: %m");
+  }
+  if (!seen_error())
+    return 0;
+  return global_options.opt_pass_exit_codes ? main_sequence.greatest_status : 1;
 }
 
 void set_input(const std::string &name) {
@@ -107,11 +119,6 @@ void install_signal_handlers() {
 
 void count_error() { ++global_dc->kind_counts[DIAG_ERROR]; }
 
-int exit_status() {
-  if (!seen_error())
-    return 0;
-  return global_options.opt_pass_exit_codes ? main_sequence.greatest_status : 1;
-}
 
 bool ends_with(const char *name, size_t length, const char *key) {
   size_t key_length = std::strlen(key);
@@ -374,7 +381,7 @@ bool link(const char *argv0) {
   if (command_line.print_subprocess_help == 1) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
-    std::fflush(stdout);
+    host::flush_standard_output();
   }
   if (do_spec(spec_vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;
@@ -434,6 +441,7 @@ int driver_main(int argc, char **argv) {
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty())
     args.emplace_back("kiln");
+  host::buffer_standard_output();
   progname = host::lbasename(argc > 0 ? argv[0] : "kiln");
   host::xmalloc_set_program_name(progname);
 
@@ -467,9 +475,10 @@ int driver_main(int argc, char **argv) {
     if (!s.accepted)
       error("unrecognized command line option %<-%s%>", s.name.c_str());
 
+  // An answer is given even after errors, but the errors decide the status.
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||
       answer_verbose_request())
-    return 0;
+    return final_exit_status();
 
   compile_and_link(argv0);
 
@@ -478,5 +487,5 @@ int driver_main(int argc, char **argv) {
   delete_temp_files();
   if (command_line.print_help_list)
     print_bug_report_instructions();
-  return exit_status();
+  return final_exit_status();
 }

@@ -19,6 +19,7 @@
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "host/filename.h"
+#include "host/standard-output.h"
 #include "host/host-conventions.h"
 
 namespace {
@@ -275,7 +276,7 @@ spec_function_result find_plugindir_spec_function(const spec_function_args &args
 spec_function_result print_asm_header_spec_function(const spec_function_args &) {
   std::fputs("Assembler options\n=================\n\n", stdout);
   std::fputs("Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n", stdout);
-  std::fflush(stdout);
+  host::flush_standard_output();
   return std::nullopt;
 }
 
