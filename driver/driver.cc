@@ -184,15 +184,33 @@ const char *skip_blanks(const char *p) {
   return p;
 }
 
-const char *validate_switches(const char *p, bool user);
+// The spec whose text is validated, and how deep its conditions nest at
+// the current point.
+struct validated_spec {
+  const char *name;
+  const char *text;
+  int depth = 0;
+};
+
+const char *validate_switches(const char *p, bool user, validated_spec &spec);
+
+// Examines the nested condition list at `p`.
+const char *validate_nested(const char *p, bool user, validated_spec &spec) {
+  if (spec.depth == max_spec_nesting)
+    spec_nested_too_deeply(spec.name, spec.text);
+  ++spec.depth;
+  p = validate_switches(p, user, spec);
+  --spec.depth;
+  return p;
+}
 
 // The body of a condition: nested conditions are examined, the rest skipped.
-const char *validate_body(const char *p, bool user, char *ender) {
+const char *validate_body(const char *p, bool user, char *ender, validated_spec &spec) {
   while (*p) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<')) {
-      p = validate_switches(p + 2, user);
+      p = validate_nested(p + 2, user, spec);
     } else if (p[0] == '%' && p[1] == 'W' && p[2] == '{') {
-      p = validate_switches(p + 3, user);
+      p = validate_nested(p + 3, user, spec);
     } else if (*p == ';' || *p == '}') {
       *ender = *p;
       return p + 1;
@@ -205,7 +223,7 @@ const char *validate_body(const char *p, bool user, char *ender) {
 }
 
 // Marks as accepted every switch that one condition list tests.
-const char *validate_switches(const char *p, bool user) {
+const char *validate_switches(const char *p, bool user, validated_spec &spec) {
   bool suffix = false, starred = false;  // not cleared for later members
   for (;;) {
     p = skip_blanks(p);
@@ -236,7 +254,7 @@ const char *validate_switches(const char *p, bool user) {
       continue;
     if (c == ':' && *p) {
       char ender;
-      p = validate_body(p, user, &ender);
+      p = validate_body(p, user, &ender, spec);
       if (ender == ';' && *p)
         continue;
     }
@@ -244,12 +262,14 @@ const char *validate_switches(const char *p, bool user) {
   }
 }
 
-void validate_switches_from_spec(const char *spec, bool user) {
-  for (const char *p = spec; p && *p;) {
+// `name` names the spec in messages; null for a text without a name.
+void validate_switches_from_spec(const char *name, const char *text, bool user) {
+  validated_spec spec{name, text};
+  for (const char *p = text; p && *p;) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
-      p = validate_switches(p + 2, user);
+      p = validate_nested(p + 2, user, spec);
     else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
-      p = validate_switches(p + 3, user);
+      p = validate_nested(p + 3, user, spec);
     else
       ++p;
   }
@@ -257,10 +277,11 @@ void validate_switches_from_spec(const char *spec, bool user) {
 
 void validate_all_switches() {
   for (const compiler_entry &c : compilers)
-    validate_switches_from_spec(c.spec_text, false);
+    validate_switches_from_spec(c.key, c.spec_text, false);
   for (const spec_entry *entry : named_specs())
-    validate_switches_from_spec(*entry->value_slot, entry->from_user_file);
-  validate_switches_from_spec(spec_vars.link_command_spec, false);
+    validate_switches_from_spec(std::string(entry->spec_name).c_str(), *entry->value_slot,
+                                entry->from_user_file);
+  validate_switches_from_spec("link_command", spec_vars.link_command_spec, false);
 }
 
 // Steps 13 to 19: the specs files and the specs that add switches.

@@ -161,6 +161,7 @@ spec_function_result eval_spec_function(std::string_view name, const std::string
 }
 
 const char *handle_spec_function(const char *p) {
+  spec_nesting_level level(p);
   ++spec_eval.processing_spec_function;
 
   const char *name_end = p;
