@@ -119,7 +119,6 @@ void install_signal_handlers() {
 
 void count_error() { ++global_dc->kind_counts[DIAG_ERROR]; }
 
-
 bool ends_with(const char *name, size_t length, const char *key) {
   size_t key_length = std::strlen(key);
   return key_length < length && std::memcmp(name + length - key_length, key, key_length) == 0;

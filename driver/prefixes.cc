@@ -115,10 +115,10 @@ void report_unusable_exec_prefix() {
   if (!value)
     return;
   // The value is used as it is, with names appended: it must end in a
-  // separator, and what it names must be a directory.
-  // A directory that does not exist is fine: the driver exports the
-  // directory beside its bin directory whether it exists or not, and the
-  // program directory found from it may exist all the same.
+  // separator, and what it names must be a directory. One that does not
+  // exist is fine: the driver exports the directory beside its bin
+  // directory whether it exists or not, and the program directory found
+  // from it may exist all the same.
   if (*value == '\0') {
     error("KILN_EXEC_PREFIX is set but empty");
     return;

@@ -19,8 +19,8 @@
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "host/filename.h"
-#include "host/standard-output.h"
 #include "host/host-conventions.h"
+#include "host/standard-output.h"
 
 namespace {
 
