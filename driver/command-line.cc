@@ -73,8 +73,7 @@ void save_canonical_switch(const cl_decoded_option &decoded, bool accepted, bool
 
 [[noreturn]] void dump_and_exit(const char *text) {
   std::printf("%s\n", text);
-  std::fflush(stdout);
-  host::xexit(0);
+  host::xexit(final_exit_status());
 }
 
 // The driver's action for one of its own options; returns whether the option
@@ -176,6 +175,13 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
     case OPT_time_eq:
       // Close-on-exec: the children must not inherit the report.
       command_line.report_times_to_file.reset(std::fopen(arg, "ae"));
+      if (!command_line.report_times_to_file)
+        error("cannot open %qs for %<-time=%>: %m", arg);
+      return then_save::no;
+    case OPT_wrapper:
+      // Leading commas are skipped; the first word is the program to run.
+      if (arg[std::strspn(arg, ",")] == '\0')
+        error("%<-wrapper%> names no program to run");
       return then_save::no;
     case OPT_fcompare_debug:
     case OPT_fcompare_debug_eq:
@@ -192,8 +198,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
     case OPT_dumpspecs:
       init_spec();
       dump_specs(stdout);
-      std::fflush(stdout);
-      host::xexit(0);
+      host::xexit(final_exit_status());
     // Options whose member the option machinery has already set, and the
     // relocation choice that process_command looks for before any option
     // is handled.
@@ -208,7 +213,6 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
     case OPT_print_sysroot:
     case OPT_print_sysroot_headers_suffix:
     case OPT_time:
-    case OPT_wrapper:
     case OPT__no_sysroot_suffix:
     case OPT_no_canonical_prefixes:
       return then_save::no;
@@ -314,6 +318,8 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
   std::string_view version = KILN_VERSION;
   spec_vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
 
+  // Before relocation, which may set the variable for the children.
+  report_unusable_exec_prefix();
   relocate_installation(decoded_options);
   lang_specific_driver(decoded_options, &command_line.added_libraries);
   add_relocated_prefixes();

@@ -3,9 +3,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
@@ -33,6 +37,22 @@ void turn_off() {
 void save_as_spelled(const cl_decoded_option &decoded) {
   save_switch(decoded.canonical_form[0], decoded.canonical_form_count - 1,
               &decoded.canonical_form[1], false, true);
+}
+
+// The first word of an options text from KILN_COMPARE_DEBUG that is not an
+// option the driver can take: every blank-separated word must begin with
+// '-' and go on, and hold none of the characters that spec evaluation would
+// read as more than themselves.
+std::optional<std::string> first_non_option(std::string_view text) {
+  size_t start = 0;
+  while ((start = text.find_first_not_of(" \t", start)) != std::string_view::npos) {
+    size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    std::string_view word = text.substr(start, end - start);
+    if (word.size() < 2 || word[0] != '-' || word.find_first_of("%\\|\n") != std::string_view::npos)
+      return std::string(word);
+    start = end;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -66,6 +86,10 @@ void compare_debug_from_environment() {
   if (compare_debug_mode.compare_debug == 0) {
     const char *value = std::getenv("KILN_COMPARE_DEBUG");
     if (value && value[0] == '-') {
+      if (std::optional<std::string> word = first_non_option(value)) {
+        error("bad KILN_COMPARE_DEBUG value %qs: %qs is not an option", value, word->c_str());
+        return;
+      }
       compare_debug_mode.compare_debug = 2;
       compare_debug_mode.compare_debug_opt = value;
     } else if (value && *value && std::strcmp(value, "0") != 0) {

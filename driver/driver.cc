@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "host/filename.h"
 #include "host/host-conventions.h"
 #include "host/pex-common.h"
+#include "host/standard-output.h"
 #include "host/xmalloc.h"
 #include "options/opts.h"
 
@@ -48,6 +50,16 @@ void fatal_signal(int sig) {
   delete_failure_queue();
   delete_temp_files();
   std::raise(sig);
+}
+
+int final_exit_status() {
+  if (int failure = host::close_standard_output()) {
+    errno = failure;
+    error("cannot write to standard output: %m");
+  }
+  if (!seen_error())
+    return 0;
+  return global_options.opt_pass_exit_codes ? main_sequence.greatest_status : 1;
 }
 
 void set_input(const std::string &name) {
@@ -108,12 +120,6 @@ void install_signal_handlers() {
 }
 
 void count_error() { ++global_dc->kind_counts[DIAG_ERROR]; }
-
-int exit_status() {
-  if (!seen_error())
-    return 0;
-  return global_options.opt_pass_exit_codes ? main_sequence.greatest_status : 1;
-}
 
 bool ends_with(const char *name, size_t length, const char *key) {
   size_t key_length = std::strlen(key);
@@ -179,15 +185,33 @@ const char *skip_blanks(const char *p) {
   return p;
 }
 
-const char *validate_switches(const char *p, bool user);
+// The spec whose text is validated, and how deep its conditions nest at
+// the current point.
+struct validated_spec {
+  const char *name;
+  const char *text;
+  int depth = 0;
+};
+
+const char *validate_switches(const char *p, bool user, validated_spec &spec);
+
+// Examines the nested condition list at `p`.
+const char *validate_nested(const char *p, bool user, validated_spec &spec) {
+  if (spec.depth == max_spec_nesting)
+    spec_nested_too_deeply(spec.name, spec.text);
+  ++spec.depth;
+  p = validate_switches(p, user, spec);
+  --spec.depth;
+  return p;
+}
 
 // The body of a condition: nested conditions are examined, the rest skipped.
-const char *validate_body(const char *p, bool user, char *ender) {
+const char *validate_body(const char *p, bool user, char *ender, validated_spec &spec) {
   while (*p) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<')) {
-      p = validate_switches(p + 2, user);
+      p = validate_nested(p + 2, user, spec);
     } else if (p[0] == '%' && p[1] == 'W' && p[2] == '{') {
-      p = validate_switches(p + 3, user);
+      p = validate_nested(p + 3, user, spec);
     } else if (*p == ';' || *p == '}') {
       *ender = *p;
       return p + 1;
@@ -200,7 +224,7 @@ const char *validate_body(const char *p, bool user, char *ender) {
 }
 
 // Marks as accepted every switch that one condition list tests.
-const char *validate_switches(const char *p, bool user) {
+const char *validate_switches(const char *p, bool user, validated_spec &spec) {
   bool suffix = false, starred = false;  // not cleared for later members
   for (;;) {
     p = skip_blanks(p);
@@ -231,7 +255,7 @@ const char *validate_switches(const char *p, bool user) {
       continue;
     if (c == ':' && *p) {
       char ender;
-      p = validate_body(p, user, &ender);
+      p = validate_body(p, user, &ender, spec);
       if (ender == ';' && *p)
         continue;
     }
@@ -239,12 +263,14 @@ const char *validate_switches(const char *p, bool user) {
   }
 }
 
-void validate_switches_from_spec(const char *spec, bool user) {
-  for (const char *p = spec; p && *p;) {
+// `name` names the spec in messages; null for a text without a name.
+void validate_switches_from_spec(const char *name, const char *text, bool user) {
+  validated_spec spec{name, text};
+  for (const char *p = text; p && *p;) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
-      p = validate_switches(p + 2, user);
+      p = validate_nested(p + 2, user, spec);
     else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
-      p = validate_switches(p + 3, user);
+      p = validate_nested(p + 3, user, spec);
     else
       ++p;
   }
@@ -252,10 +278,11 @@ void validate_switches_from_spec(const char *spec, bool user) {
 
 void validate_all_switches() {
   for (const compiler_entry &c : compilers)
-    validate_switches_from_spec(c.spec_text, false);
+    validate_switches_from_spec(c.key, c.spec_text, false);
   for (const spec_entry *entry : named_specs())
-    validate_switches_from_spec(*entry->value_slot, entry->from_user_file);
-  validate_switches_from_spec(spec_vars.link_command_spec, false);
+    validate_switches_from_spec(std::string(entry->spec_name).c_str(), *entry->value_slot,
+                                entry->from_user_file);
+  validate_switches_from_spec("link_command", spec_vars.link_command_spec, false);
 }
 
 // Steps 13 to 19: the specs files and the specs that add switches.
@@ -376,7 +403,7 @@ bool link(const char *argv0) {
   if (command_line.print_subprocess_help == 1) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
-    std::fflush(stdout);
+    host::flush_standard_output();
   }
   // A failed link (a linker that dies of a signal, say) may leave a
   // half-written program that a build tool would take as up to date: the
@@ -451,6 +478,7 @@ int driver_main(int argc, char **argv) {
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty())
     args.emplace_back("kiln");
+  host::buffer_standard_output();
   progname = host::lbasename(argc > 0 ? argv[0] : "kiln");
   host::xmalloc_set_program_name(progname);
 
@@ -484,9 +512,10 @@ int driver_main(int argc, char **argv) {
     if (!s.accepted)
       error("unrecognized command line option %<-%s%>", s.name.c_str());
 
+  // An answer is given even after errors, but the errors decide the status.
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||
       answer_verbose_request())
-    return 0;
+    return final_exit_status();
 
   compile_and_link(argv0);
 
@@ -495,5 +524,5 @@ int driver_main(int argc, char **argv) {
   delete_temp_files();
   if (command_line.print_help_list)
     print_bug_report_instructions();
-  return exit_status();
+  return final_exit_status();
 }

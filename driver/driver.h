@@ -50,6 +50,12 @@ void set_collect_kiln_options();
 // Runs the driver; returns the exit status.
 int driver_main(int argc, char **argv);
 
+// Ends the driver's own output and gives the status to exit with. Standard
+// output is closed first: a failed write or close is reported as an error.
+// Then 0 when no error was reported, else 1, or under -pass-exit-codes the
+// largest exit status of a failed child.
+int final_exit_status();
+
 // Reports "NAME: <text of errno>" as an error.
 void perror_with_name(const char *name);
 

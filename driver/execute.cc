@@ -10,6 +10,7 @@
 #include <memory>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
@@ -37,11 +38,12 @@ bool plain_echo_char(char c) {
          c == '_' || c == '/' || c == '-' || c == '.';
 }
 
-// `arg` between double quotes, with ", \ and $ escaped.
-std::string double_quoted(const std::string &arg) {
+// `arg` between double quotes, with every character of `escaped` preceded
+// by a backslash.
+std::string double_quoted(const std::string &arg, std::string_view escaped) {
   std::string quoted = "\"";
   for (char c : arg) {
-    if (c == '"' || c == '\\' || c == '$')
+    if (escaped.find(c) != std::string_view::npos)
       quoted += '\\';
     quoted += c;
   }
@@ -49,10 +51,12 @@ std::string double_quoted(const std::string &arg) {
 }
 
 // An element as -### shows it: bare when it is made only of plain
-// characters, else quoted.
+// characters, else quoted so that a POSIX shell reads it back as it is.
+// Between double quotes the shell still reads these four; a newline there
+// is literal.
 std::string quoted_for_echo(const std::string &arg) {
   bool plain = std::all_of(arg.begin(), arg.end(), plain_echo_char);
-  return plain ? arg : double_quoted(arg);
+  return plain ? arg : double_quoted(arg, "\"\\$`");
 }
 
 void echo(const std::vector<pipeline_command> &commands) {
@@ -104,7 +108,7 @@ std::vector<pipeline_command> split_commands(bool wrapped) {
 // quote, a backslash, a dollar sign or white space.
 std::string quoted_for_time_file(const std::string &arg) {
   bool plain = arg.find_first_of("\"\\$ \t\n\v\f\r") == std::string::npos;
-  return plain ? arg : double_quoted(arg);
+  return plain ? arg : double_quoted(arg, "\"\\$");
 }
 
 void report_times(const pipeline_command &command, const host::process_times &times) {

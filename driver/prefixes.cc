@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,6 +108,31 @@ void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
   kiln_libexec_prefix = relocate(std::string(from_environment) + "kiln", standard_exec_prefix,
                                  standard_libexec_prefix)
                             .value_or(standard_libexec_prefix);
+}
+
+void report_unusable_exec_prefix() {
+  const char *value = std::getenv("KILN_EXEC_PREFIX");
+  if (!value)
+    return;
+  // The value is used as it is, with names appended: it must end in a
+  // separator, and what it names must be a directory. One that does not
+  // exist is fine: the driver exports the directory beside its bin
+  // directory whether it exists or not, and the program directory found
+  // from it may exist all the same.
+  if (*value == '\0') {
+    error("KILN_EXEC_PREFIX is set but empty");
+    return;
+  }
+  if (!ends_in_separator(value)) {
+    error("KILN_EXEC_PREFIX %qs does not end in %<%c%>", value, host::dir_separator);
+    return;
+  }
+  struct stat st;
+  int problem = stat(value, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (problem != 0 && problem != ENOENT) {
+    errno = problem;
+    error("KILN_EXEC_PREFIX %qs is not a usable directory: %m", value);
+  }
 }
 
 void add_relocated_prefixes() {

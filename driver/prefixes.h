@@ -85,6 +85,9 @@ extern std::optional<std::string> target_sysroot_hdrs_suffix;
 // links are not resolved. A location derived from the program name is
 // exported as KILN_EXEC_PREFIX for the children.
 void relocate_installation(const std::vector<cl_decoded_option> &decoded);
+// Reports a KILN_EXEC_PREFIX that cannot serve as the installation's
+// directory (empty, not ending in a separator, not a directory) as an error.
+void report_unusable_exec_prefix();
 // The relocated directories become the standard prefix of update_path and
 // the first program and start-file prefixes.
 void add_relocated_prefixes();

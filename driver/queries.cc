@@ -13,6 +13,7 @@
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/specs.h"
+#include "host/standard-output.h"
 #include "options/opts.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr const char *bug_report_heading = "\nFor bug reporting instructions, pl
 // runs write their own texts below it.
 void separate_from_what_follows() {
   std::putchar('\n');
-  std::fflush(stdout);
+  host::flush_standard_output();
 }
 
 void print_search_dirs() {

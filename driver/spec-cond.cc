@@ -236,6 +236,7 @@ void give_switch(size_t index, bool omit_first_word) {
 }
 
 const char *handle_braces(const char *p) {
+  spec_nesting_level level(p);
   const char *orig = p;
   bool ordered_set = false, disjunct_set = false, n_way_choice = false;
   bool disj_matched = false, n_way_matched = false, disj_starred = true;

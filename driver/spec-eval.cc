@@ -8,6 +8,7 @@
 #include <deque>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
@@ -338,8 +339,67 @@ int end_of_command_line() {
   return 0;
 }
 
-// Evaluates a named spec in place; a non-zero result stops the caller.
-int evaluate_named(const char *text) { return text ? do_spec_1(text, 0, nullptr) : 0; }
+// A spec that refers to itself, directly or through others, would never
+// end; real specs refer a few levels deep.
+constexpr int max_spec_references = 100;
+
+// The named specs being evaluated, innermost last, and the depth of the
+// conditions and spec function calls.
+struct spec_limits_state {
+  std::vector<std::string> named_specs;
+  int nesting = 0;
+};
+spec_limits_state spec_limits;
+
+// Evaluates the spec `name`, whose text is `text`, in place; a non-zero
+// result stops the caller.
+int evaluate_named(std::string_view name, const char *text) {
+  if (!text)
+    return 0;
+  std::vector<std::string> &names = spec_limits.named_specs;
+  if (names.size() == max_spec_references)
+    fatal_error("spec %qs: spec references nested more than %d levels deep",
+                std::string(name).c_str(), max_spec_references);
+  names.emplace_back(name);
+  // Popped on every way out, a fatal error thrown in a fuzz run too.
+  struct pop_on_exit {
+    ~pop_on_exit() { spec_limits.named_specs.pop_back(); }
+  } pop;
+  return do_spec_1(text, 0, nullptr);
+}
+
+// The specs that one letter after '%' evaluates (%C is the preprocessor's,
+// which the current compiler may bring itself).
+struct spec_letter {
+  char letter;
+  const char *name;
+  const char *static_spec_values::*variable;
+};
+constexpr spec_letter spec_letters[] = {
+    {'1', "compc", &static_spec_values::compc_spec},
+    {'2', "compcxx", &static_spec_values::compcxx_spec},
+    {'a', "asm", &static_spec_values::asm_spec},
+    {'A', "asm_final", &static_spec_values::asm_final_spec},
+    {'C', "cpp", &static_spec_values::cpp_spec},
+    {'E', "endfile", &static_spec_values::endfile_spec},
+    {'G', "libkiln", &static_spec_values::libkiln_spec},
+    {'l', "link", &static_spec_values::link_spec},
+    {'L', "lib", &static_spec_values::lib_spec},
+    {'S', "startfile", &static_spec_values::startfile_spec},
+};
+
+int evaluate_spec_letter(char c) {
+  for (const spec_letter &entry : spec_letters) {
+    if (entry.letter != c)
+      continue;
+    const char *text = spec_vars.*entry.variable;
+    const compiler_entry *compiler = main_sequence.input_file_compiler;
+    if (c == 'C' && compiler && compiler->cpp_spec_text)
+      text = compiler->cpp_spec_text;
+    return evaluate_named(entry.name, text);
+  }
+  return 0;
+}
 
 const char *rest_of_line(const char *p, std::string *text) {
   const char *start = p;
@@ -352,6 +412,29 @@ const char *rest_of_line(const char *p, std::string *text) {
 }  // namespace
 
 const char *current_temp_filename() { return temp_name_table.temp_filename.c_str(); }
+
+spec_nesting_level::spec_nesting_level(const char *text) {
+  if (spec_limits.nesting == max_spec_nesting) {
+    const std::vector<std::string> &names = spec_limits.named_specs;
+    spec_nested_too_deeply(names.empty() ? nullptr : names.back().c_str(), text);
+  }
+  ++spec_limits.nesting;
+}
+
+spec_nesting_level::~spec_nesting_level() { --spec_limits.nesting; }
+
+void spec_nested_too_deeply(const char *name, const char *text) {
+  if (name)
+    fatal_error("spec %qs nests conditions or spec function calls more than %d levels deep",
+                name, max_spec_nesting);
+  // The text itself may be very long: its start shows which one it is.
+  constexpr size_t shown = 40;
+  std::string start(text, strnlen(text, shown + 1));
+  if (start.size() > shown)
+    start.replace(shown, std::string::npos, "...");
+  fatal_error("spec text %qs nests conditions or spec function calls more than %d levels deep",
+              start.c_str(), max_spec_nesting);
+}
 
 void store_arg(const std::string &arg, int delete_always, int delete_failure) {
   spec_eval.argbuf.push_back(arg);
@@ -563,26 +646,10 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
           case 'G':
           case 'l':
           case 'L':
-          case 'S': {
-            const char *text = c == '1'   ? spec_vars.compc_spec
-                               : c == '2' ? spec_vars.compcxx_spec
-                               : c == 'a' ? spec_vars.asm_spec
-                               : c == 'A' ? spec_vars.asm_final_spec
-                               : c == 'E' ? spec_vars.endfile_spec
-                               : c == 'G' ? spec_vars.libkiln_spec
-                               : c == 'l' ? spec_vars.link_spec
-                               : c == 'L' ? spec_vars.lib_spec
-                               : c == 'S' ? spec_vars.startfile_spec
-                                          : nullptr;
-            if (c == 'C') {
-              const compiler_entry *compiler = main_sequence.input_file_compiler;
-              text = compiler && compiler->cpp_spec_text ? compiler->cpp_spec_text
-                                                         : spec_vars.cpp_spec;
-            }
-            if (int value = evaluate_named(text))
+          case 'S':
+            if (int value = evaluate_spec_letter(c))
               return value;
             break;
-          }
           case 'R':
             if (command_line.target_system_root) {
               spec_eval.obstack += *command_line.target_system_root;
@@ -596,10 +663,11 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
             const char *name = p;
             while (*p && *p != ')')
               ++p;
-            const char *text = lookup_spec_text(std::string_view(name, size_t(p - name)));
+            std::string_view spec_name(name, size_t(p - name));
+            const char *text = lookup_spec_text(spec_name);
             if (*p)
               ++p;
-            if (int value = evaluate_named(text))
+            if (int value = evaluate_named(spec_name, text))
               return value;
             break;
           }

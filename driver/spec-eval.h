@@ -58,3 +58,25 @@ const char *current_temp_filename();
 
 // The text with every blank and tab preceded by a backslash.
 std::string convert_white_space(const std::string &text);
+
+// Conditions and spec function calls nest only as deep as a spec's text
+// does, but a text nested this deep is malformed or hostile: evaluating
+// (or validating) it further would exhaust the stack.
+inline constexpr int max_spec_nesting = 200;
+
+// One more level of conditions or spec function calls for as long as it
+// lives; past max_spec_nesting the run ends with the fatal error of
+// spec_nested_too_deeply, naming the innermost named spec being evaluated,
+// else `text`.
+class spec_nesting_level {
+ public:
+  explicit spec_nesting_level(const char *text);
+  ~spec_nesting_level();
+  spec_nesting_level(const spec_nesting_level &) = delete;
+  spec_nesting_level &operator=(const spec_nesting_level &) = delete;
+};
+
+// The fatal error for conditions nested past max_spec_nesting in the spec
+// `name`, or, when that is null, in the spec text `text` (of which the
+// message shows the start).
+[[noreturn]] void spec_nested_too_deeply(const char *name, const char *text);

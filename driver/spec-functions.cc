@@ -20,6 +20,7 @@
 #include "driver/specs.h"
 #include "host/filename.h"
 #include "host/host-conventions.h"
+#include "host/standard-output.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ spec_function_result eval_spec_function(std::string_view name, const std::string
 }
 
 const char *handle_spec_function(const char *p) {
+  spec_nesting_level level(p);
   ++spec_eval.processing_spec_function;
 
   const char *name_end = p;
@@ -275,7 +277,7 @@ spec_function_result find_plugindir_spec_function(const spec_function_args &args
 spec_function_result print_asm_header_spec_function(const spec_function_args &) {
   std::fputs("Assembler options\n=================\n\n", stdout);
   std::fputs("Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n", stdout);
-  std::fflush(stdout);
+  host::flush_standard_output();
   return std::nullopt;
 }
 

@@ -87,6 +87,14 @@ named_spec_state named;
 
 bool verbose() { return global_options.opt_v != 0; }
 
+// A file that %include's itself would never end.
+constexpr int max_include_depth = 100;
+int include_depth = 0;
+
+// What is read of a specs file that reports no size of its own (a pipe, a
+// device): more than this ends the run.
+constexpr size_t max_unsized_specs_file = size_t(16) << 20;
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_white_space(char c) { return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -355,18 +363,28 @@ std::string load_specs(const char *filename) {
   struct stat status;
   if (fd < 0 || fstat(fd, &status) != 0)
     pfatal_with_name(filename);
-  // The size is only a first guess: what is read counts. A directory fails
-  // at the first read.
+  // A file is read up to the size it reports (less is fine; a directory
+  // fails at the first read), anything else up to a fixed bound. The text
+  // ends at its first NUL byte, so reading stops there too.
+  bool sized = S_ISREG(status.st_mode);
+  size_t limit = sized ? size_t(status.st_size) : max_unsized_specs_file;
   std::string raw;
-  raw.reserve(size_t(status.st_size));
   char buffer[8192];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    size_t wanted = std::min(sizeof buffer, limit - raw.size() + (sized ? 0 : 1));
+    if (wanted == 0)
+      break;
+    ssize_t n = read(fd, buffer, wanted);
     if (n < 0)
       pfatal_with_name(filename);
     if (n == 0)
       break;
     raw.append(buffer, size_t(n));
+    if (std::memchr(buffer, '\0', size_t(n)))
+      break;
+    if (raw.size() > limit)
+      fatal_error("%s: specs file longer than %lu bytes", filename,
+                  static_cast<unsigned long>(limit));
   }
   close(fd);
   return normalise_line_ends(raw);
@@ -392,6 +410,14 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
 }
 
 void read_specs(const char *filename, bool main_file, bool user_file) {
+  if (include_depth == max_include_depth)
+    fatal_error("%s: specs files included more than %d levels deep", filename,
+                max_include_depth);
+  // Counted down on every way out, a fatal error thrown in a fuzz run too.
+  struct include_level {
+    include_level() { ++include_depth; }
+    ~include_level() { --include_depth; }
+  } level;
   const std::string text = load_specs(filename);
   specs_file_reader(filename, text, main_file, user_file).read();
 }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/driver.h"
-#include "host/filename.h"
 #include "options/opts.h"
 
 namespace {
@@ -27,16 +27,23 @@ std::deque<temp_queue_entry> entry_store;  // a deque never moves its elements
 std::atomic<const temp_queue_entry *> always_delete_queue{nullptr};
 std::atomic<const temp_queue_entry *> failure_delete_queue{nullptr};
 
-bool listed(const temp_queue_entry *entry, const char *name) {
-  for (; entry; entry = entry->next_entry)
-    if (host::filename_cmp(entry->file_name.c_str(), name) == 0)
-      return true;
-  return false;
-}
+// Which names a list holds, so that registering a name costs the same
+// however long the list is: a name is listed when its generation here is
+// the list's current one. Emptying a list only moves its generation on,
+// which the signal handler may do too. (File names compare byte for byte on
+// this host, as host::filename_cmp does, so equal texts are equal names.)
+struct listed_names {
+  std::unordered_map<std::string, unsigned long> generation_of;
+  std::atomic<unsigned long> generation{0};
+};
+listed_names always_delete_names, failure_delete_names;
 
-void push(std::atomic<const temp_queue_entry *> &queue, const char *name) {
-  if (!listed(queue.load(), name))
-    queue.store(&entry_store.emplace_back(temp_queue_entry{name, queue.load()}));
+void push(std::atomic<const temp_queue_entry *> &queue, listed_names &names, const char *name) {
+  auto [it, added] = names.generation_of.try_emplace(name, names.generation.load());
+  if (!added && it->second == names.generation.load())
+    return;
+  it->second = names.generation.load();
+  queue.store(&entry_store.emplace_back(temp_queue_entry{name, queue.load()}));
 }
 
 void delete_all(const temp_queue_entry *entry) {
@@ -51,9 +58,9 @@ void record_temp_file(const char *name, bool always, bool on_failure) {
   if (std::strcmp(name, "-") == 0)
     return;
   if (always)
-    push(always_delete_queue, name);
+    push(always_delete_queue, always_delete_names, name);
   if (on_failure)
-    push(failure_delete_queue, name);
+    push(failure_delete_queue, failure_delete_names, name);
 }
 
 void delete_if_ordinary(const char *name) {
@@ -69,8 +76,12 @@ void delete_if_ordinary(const char *name) {
 void delete_temp_files() {
   delete_all(always_delete_queue.load());
   always_delete_queue.store(nullptr);
+  ++always_delete_names.generation;
 }
 
 void delete_failure_queue() { delete_all(failure_delete_queue.load()); }
 
-void clear_failure_queue() { failure_delete_queue.store(nullptr); }
+void clear_failure_queue() {
+  failure_delete_queue.store(nullptr);
+  ++failure_delete_names.generation;
+}

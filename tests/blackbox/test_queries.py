@@ -148,10 +148,10 @@ class QueriesTest(unittest.TestCase):
 
     def test_search_dirs(self):
         self.assertEqual(self.run_kiln("-print-search-dirs"), self.default_search_dirs())
-        # An unknown option is reported, the answer still given, and the
-        # status is 0.
+        # An unknown option is reported and the answer still given; the
+        # error makes the status 1.
         self.assertEqual(
-            self.run_kiln("-fbogus", "-print-search-dirs",
+            self.run_kiln("-fbogus", "-print-search-dirs", status=1,
                           stderr="kiln: error: unrecognized command line option '-fbogus'\n"),
             self.default_search_dirs())
 

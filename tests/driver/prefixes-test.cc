@@ -615,6 +615,32 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
   }
 }
 
+TEST_F(PrefixesTest, AnExecPrefixThatCannotBeADirectoryIsAnError) {
+  std::ofstream(root_ + "/file") << "not a directory";
+  std::string quoted_file = "'" + root_ + "/file/'";
+  struct {
+    std::optional<std::string> value;
+    std::string messages;
+  } cases[] = {
+      {std::nullopt, ""},
+      {root_ + "/", ""},
+      // It may not exist: the driver exports the directory beside its own
+      // whether it exists or not.
+      {root_ + "/not-there/lib/kiln/", ""},
+      {"", "kiln: error: KILN_EXEC_PREFIX is set but empty\n"},
+      {root_, "kiln: error: KILN_EXEC_PREFIX '" + root_ + "' does not end in '/'\n"},
+      {root_ + "/file/",
+       "kiln: error: KILN_EXEC_PREFIX " + quoted_file + " is not a usable directory: Not a "
+       "directory\n"},
+  };
+  for (const auto &c : cases) {
+    ScopedEnv variable("KILN_EXEC_PREFIX", c.value ? c.value->c_str() : nullptr);
+    testing::internal::CaptureStderr();
+    report_unusable_exec_prefix();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages) << c.value.value_or("unset");
+  }
+}
+
 TEST_F(PrefixesTest, RelativeStartFileSpecDirectoryIsFatal) {
   spec_vars.startfile_prefix_spec = "/abs/ rel/";
   EXPECT_EXIT(add_machine_and_startfile_prefixes(), testing::ExitedWithCode(1),

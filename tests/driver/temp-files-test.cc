@@ -80,6 +80,24 @@ TEST_F(TempFilesTest, StandardOutputIsNeverAFileToDelete) {
   fs::current_path(previous);
 }
 
+// A list remembers which names it holds; once emptied it holds none, so
+// the same name is listed again.
+TEST_F(TempFilesTest, ANameIsListedAgainAfterItsListWasEmptied) {
+  std::string a = make("a.s"), out = make("out.o");
+  record_temp_file(a.c_str(), true, false);
+  delete_temp_files();
+  make("a.s");
+  record_temp_file(a.c_str(), true, false);
+  delete_temp_files();
+  EXPECT_FALSE(fs::exists(a));
+
+  record_temp_file(out.c_str(), false, true);
+  clear_failure_queue();
+  record_temp_file(out.c_str(), false, true);
+  delete_failure_queue();
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(TempFilesTest, OnlyRegularFilesAreRemovedAndMissingOnesSilently) {
   fs::create_directory(dir_ / "sub");
   std::string sub = (dir_ / "sub").string();

@@ -1,0 +1,85 @@
+// inputs-bench: the cost of a whole driver run under -### as the number of
+// input files grows. Every input gets its own compile and assemble commands
+// and two temporary names; the link takes them all. It runs 1,000, 10,000
+// and 100,000 D and C inputs, half of each, and shows that the time grows
+// linearly: 100,000 inputs must take less than twelve times 10,000.
+// It installs the driver into a temporary tree of its own, with its own
+// TMPDIR, first.
+//
+// Usage: inputs-bench PATH-TO-KILN
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench-support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t most_inputs = 100000;
+
+// A private installation: the driver, the linker plugin the link step looks
+// for, the inputs, and the directory for temporary files.
+fs::path make_tree(const char *kiln) {
+  char pattern[] = "/tmp/kiln-inputs-bench-XXXXXX";
+  fs::path tree = mkdtemp(pattern);
+  fs::create_directories(tree / "bin");
+  fs::create_directories(tree / "libexec/kiln/powerpc-eabi/4.8.2");
+  fs::create_directories(tree / "work");
+  fs::create_directories(tree / "tmp");
+  fs::copy_file(kiln, tree / "bin/kiln");
+  std::FILE *plugin =
+      std::fopen((tree / "libexec/kiln/powerpc-eabi/4.8.2/libltoplug.so").c_str(), "w");
+  std::fclose(plugin);
+  return tree;
+}
+
+std::string input_name(size_t i) { return "in" + std::to_string(i) + (i % 2 ? ".c" : ".d"); }
+
+void make_inputs(const fs::path &work) {
+  for (size_t i = 0; i < most_inputs; ++i)
+    std::fclose(std::fopen((work / input_name(i)).c_str(), "w"));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: inputs-bench PATH-TO-KILN\n");
+    return 2;
+  }
+  bench::raise_stack_limit();
+
+  fs::path tree = make_tree(argv[1]);
+  fs::path work = tree / "work";
+  make_inputs(work);
+  setenv("TMPDIR", (tree / "tmp").c_str(), 1);
+  std::string kiln = (tree / "bin/kiln").string();
+
+  double time_10k = 0;
+  for (size_t n : {size_t(1000), size_t(10000), most_inputs}) {
+    std::vector<std::string> args{kiln, "-###"};
+    for (size_t i = 0; i < n; ++i)
+      args.push_back(input_name(i));
+    bench::run_result check = bench::run(args, work);
+    if (!(WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0)) {
+      std::fprintf(stderr, "inputs-bench: the driver failed on %zu inputs\n", n);
+      return 1;
+    }
+    double t = bench::median_seconds(n == most_inputs ? 3 : 5, args, work);
+    std::printf("%7zu inputs: %9.2f ms, %7.1f us per input, peak memory %ld KiB", n, t * 1e3,
+                t / double(n) * 1e6, check.max_rss_kib);
+    if (n == most_inputs)
+      std::printf(" (%.1f times the time of 10,000)", t / time_10k);
+    std::printf("\n");
+    if (n == 10000)
+      time_10k = t;
+  }
+  fs::remove_all(tree);
+  return 0;
+}
