@@ -24,7 +24,10 @@
 
 namespace {
 
-constexpr unsigned expected_row_count = 1294;
+// The base table: the toolchain's own rows and enumerations. Kiln's additions
+// follow the "additions" marker of options.tbl and are counted apart.
+constexpr unsigned base_row_count = 1294;
+constexpr unsigned base_enum_count = 14;
 const char *const language_names[] = {"Ada",  "AdaSCIL", "AdaWhy", "C",   "C++",  "D",
                                       "Fortran", "Go", "Java",  "LTO", "ObjC", "ObjC++"};
 
@@ -109,6 +112,7 @@ struct row {
   std::optional<member_decl> member;
   int enum_index = -1;
   int line = 0;
+  bool added = false;  // declared after the additions marker
 
   bool takes_joined() const {
     return style == arg_style::joined || style == arg_style::joined_optional ||
@@ -135,6 +139,7 @@ struct enum_decl {
   std::vector<std::string> spellings;
   std::optional<std::string> heading, unknown_message;
   std::vector<enum_value> values;
+  bool added = false;
 };
 
 struct table {
@@ -201,6 +206,7 @@ class parser {
  private:
   std::vector<line> lines_;
   table table_;
+  bool in_additions_ = false;
 
   row &existing(const line &l, const std::string &spelling) {
     auto it = table_.rows.find(spelling);
@@ -230,6 +236,12 @@ class parser {
 
   size_t section(const line &h, const std::vector<line> &body) {
     const std::string &kind = h.words[0];
+    if (kind == "additions") {
+      if (h.words.size() != 1 || !body.empty() || in_additions_)
+        fail(where(h) + "the additions marker stands alone, once");
+      in_additions_ = true;
+      return 0;
+    }
     if (kind == "rows") return rows_section(h, body);
     if (kind == "also-common")
       return for_each_named_row(body, [](const line &, row &r) { r.also_common = true; });
@@ -292,6 +304,7 @@ class parser {
         r.style = style;
         r.languages = languages;
         r.line = l.number;
+        r.added = in_additions_;
         table_.rows.emplace(spelling, r);
         ++n;
       }
@@ -361,6 +374,7 @@ class parser {
   size_t enum_section(const line &h, const std::vector<line> &body) {
     enum_decl e;
     e.index = std::stoi(h.words.at(1));
+    e.added = in_additions_;
     for (size_t i = 2; i < h.words.size(); ++i) {
       const std::string &w = h.words[i];
       if (w == "width" && i + 1 < h.words.size()) {
@@ -434,18 +448,18 @@ class parser {
 };
 
 // The derived table, rows in spelling order.
+// OPTION_NONE and OPTION_IGNORE follow the last row.
 struct derived_row {
   const row *r;
   uint32_t flag_bits = 0;
-  unsigned shorter_prefix = expected_row_count;  // OPTION_NONE
+  unsigned shorter_prefix = 0;
   int32_t negation_next = -1;
-  unsigned alias_index = expected_row_count;  // OPTION_NONE
+  unsigned alias_index = 0;
 };
 
 constexpr uint32_t CLASS_WARNING = 0x20000, CLASS_OPTIMIZATION = 0x40000,
                    CLASS_DRIVER = 0x80000, CLASS_TARGET = 0x100000, CLASS_COMMON = 0x200000,
                    ARG_JOINED = 0x400000, ARG_SEPARATE = 0x800000, NOT_RECORDED = 0x2000000;
-constexpr unsigned OPTION_IGNORE = expected_row_count + 2;
 
 uint32_t flag_bits_of(const row &r) {
   uint32_t bits = r.languages;
@@ -460,16 +474,26 @@ uint32_t flag_bits_of(const row &r) {
   return bits;
 }
 
+size_t added_row_count(const table &t) {
+  size_t n = 0;
+  for (const auto &[spelling, r] : t.rows)
+    n += r.added;
+  return n;
+}
+
 std::vector<derived_row> derive(const table &t) {
-  if (t.rows.size() != expected_row_count)
-    fail("the table has " + std::to_string(t.rows.size()) + " rows, not " +
-         std::to_string(expected_row_count));
+  size_t base_rows = t.rows.size() - added_row_count(t);
+  if (base_rows != base_row_count)
+    fail("the base table has " + std::to_string(base_rows) + " rows, not " +
+         std::to_string(base_row_count));
+  const unsigned option_none = unsigned(t.rows.size());
+  const unsigned option_ignore = option_none + 2;
   // std::map orders std::string keys by byte value: the table's order.
   std::vector<derived_row> rows;
   std::map<std::string, unsigned> index;
   for (const auto &[spelling, r] : t.rows) {
     index[spelling] = unsigned(rows.size());
-    rows.push_back({&r, flag_bits_of(r)});
+    rows.push_back({&r, flag_bits_of(r), option_none, -1, option_none});
   }
   for (unsigned i = 0; i < rows.size(); ++i) {
     const std::string &s = rows[i].r->spelling;
@@ -484,7 +508,7 @@ std::vector<derived_row> derive(const table &t) {
     }
     if (rows[i].r->alias)
       rows[i].alias_index =
-          rows[i].r->alias->target.empty() ? OPTION_IGNORE : index.at(rows[i].r->alias->target);
+          rows[i].r->alias->target.empty() ? option_ignore : index.at(rows[i].r->alias->target);
   }
   // Cancellation rings: the declared rings in their order, every other "-W",
   // "-f" or "-m" row with a "no-" form alone on its own.
@@ -592,10 +616,18 @@ const char *var_kind(const row &r) {
   return "VAR_STRING";
 }
 
-void write_header(const std::vector<derived_row> &rows, const std::string &path) {
+void write_header(const std::vector<derived_row> &rows, const table &t,
+                  const std::string &path) {
   std::ofstream out(path);
-  out << "// Generated by optgen from options/options.tbl: the name of every row.\n"
-         "#pragma once\n\nenum opt_code : unsigned {\n";
+  out << "// Generated by optgen from options/options.tbl: the name of every row and\n"
+         "// the sizes of the table.\n"
+         "#pragma once\n\n"
+      << "// The toolchain's own rows and enumerations, and Kiln's additions to them.\n"
+      << "constexpr unsigned cl_base_options_count = " << base_row_count << ";\n"
+      << "constexpr unsigned cl_added_options_count = " << rows.size() - base_row_count << ";\n"
+      << "constexpr unsigned cl_base_enums_count = " << base_enum_count << ";\n"
+      << "constexpr unsigned cl_added_enums_count = " << t.enums.size() - base_enum_count
+      << ";\n\nenum opt_code : unsigned {\n";
   std::set<std::string> names;
   for (unsigned i = 0; i < rows.size(); ++i) {
     std::string name = enum_name(rows[i].r->spelling);
@@ -648,6 +680,11 @@ void write_source(const std::vector<derived_row> &rows, const table &t, const st
         << (r.member ? r.member->value : 0) << "},\n";
   }
   out << "};\n\n";
+  out << "const uint16_t cl_added_options[cl_added_options_count + 1] = {";
+  for (const derived_row &d : rows)
+    if (d.r->added)
+      out << &d - rows.data() << ", ";
+  out << "0};\n\n";
   std::vector<const enum_decl *> enums(t.enums.size());
   for (const enum_decl &e : t.enums) {
     if (e.index < 0 || size_t(e.index) >= enums.size() || enums[e.index])
@@ -679,14 +716,23 @@ int main(int argc, char **argv) {
   if (argc != 3)
     fail("usage: optgen options.tbl options-table.cc");
   table t = parser(read_lines(argv[1])).parse();
-  if (t.enums.size() != 14)
-    fail("the table declares " + std::to_string(t.enums.size()) + " enumerations, not 14");
+  size_t base_enums = 0;
+  for (const enum_decl &e : t.enums)
+    if (!e.added) {
+      ++base_enums;
+      if (e.index >= int(base_enum_count))
+        fail("enumeration " + std::to_string(e.index) +
+             " of the base table is numbered as an addition");
+    }
+  if (base_enums != base_enum_count)
+    fail("the base table declares " + std::to_string(base_enums) + " enumerations, not " +
+         std::to_string(base_enum_count));
   std::vector<derived_row> rows = derive(t);
   check_aliases(rows);
   check_members(rows);
   std::string source = argv[2];
   std::string header = source.substr(0, source.find_last_of('/') + 1) + "options-enum.h";
-  write_header(rows, header);
+  write_header(rows, t, header);
   write_source(rows, t, source);
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "options-enum.h"  // generated: enum opt_code, one OPT_ name per row
+#include "options-enum.h"  // generated: enum opt_code, one OPT_ name per row; the counts
 
 // Language bits of `flag_bits`: bit i is language i of `lang_names`.
 constexpr unsigned cl_lang_count = 12;
@@ -69,8 +69,11 @@ struct cl_option {
   int64_t variable_value;
 };
 
-constexpr unsigned cl_options_count = 1294;
+// The base table's rows and Kiln's additions, sorted together by spelling.
+constexpr unsigned cl_options_count = cl_base_options_count + cl_added_options_count;
 extern const cl_option cl_options[cl_options_count];
+// The indices of the added rows, in table order (and a closing 0).
+extern const uint16_t cl_added_options[cl_added_options_count + 1];
 
 // Indices that are not rows.
 constexpr unsigned OPTION_NONE = cl_options_count;
@@ -100,7 +103,7 @@ struct cl_enum_descriptor {
   int (*get_value)(const void *member);
 };
 
-constexpr unsigned cl_enums_count = 14;
+constexpr unsigned cl_enums_count = cl_base_enums_count + cl_added_enums_count;
 extern const cl_enum_descriptor cl_enums[cl_enums_count];
 
 // Store and read an enumerated member of the descriptor's width.

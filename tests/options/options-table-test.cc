@@ -36,12 +36,20 @@ std::set<std::string> word_set(const std::string &list) {
   return {w.begin(), w.end()};
 }
 
-// The spellings of the rows for which `pick` holds.
+bool is_added_row(unsigned index) {
+  for (unsigned k = 0; k < cl_added_options_count; ++k)
+    if (cl_added_options[k] == index)
+      return true;
+  return false;
+}
+
+// The spellings of the base table's rows for which `pick` holds; Kiln's
+// additions are checked on their own.
 template <typename F>
 std::set<std::string> rows_where(F pick) {
   std::set<std::string> out;
   for (unsigned i = 0; i < cl_options_count; ++i)
-    if (pick(cl_options[i]))
+    if (!is_added_row(i) && pick(cl_options[i]))
       out.insert(cl_options[i].spelling);
   return out;
 }
@@ -69,12 +77,13 @@ group group_of(const cl_option &o) {
 }
 
 TEST(OptionTable, SizeOrderAndSpecialIndices) {
-  EXPECT_EQ(cl_options_count, 1294u);
-  EXPECT_EQ(OPTION_NONE, 1294u);
-  EXPECT_EQ(OPTION_UNKNOWN, 1295u);
-  EXPECT_EQ(OPTION_IGNORE, 1296u);
-  EXPECT_EQ(OPTION_PROGRAM_NAME, 1297u);
-  EXPECT_EQ(OPTION_INPUT_FILE, 1298u);
+  EXPECT_EQ(cl_base_options_count, 1294u);
+  EXPECT_EQ(cl_options_count, cl_base_options_count + cl_added_options_count);
+  EXPECT_EQ(OPTION_NONE, cl_options_count);
+  EXPECT_EQ(OPTION_UNKNOWN, cl_options_count + 1);
+  EXPECT_EQ(OPTION_IGNORE, cl_options_count + 2);
+  EXPECT_EQ(OPTION_PROGRAM_NAME, cl_options_count + 3);
+  EXPECT_EQ(OPTION_INPUT_FILE, cl_options_count + 4);
   EXPECT_STREQ(cl_options[0].spelling, "-###");
   EXPECT_STREQ(cl_options[1].spelling, "--CLASSPATH");
   EXPECT_STREQ(cl_options[cl_options_count - 1].spelling, "-z");
@@ -663,7 +672,7 @@ TEST(OptionTable, EnumeratedArgumentDescriptors) {
       {13, "-ftls-model=", 4, nullptr, "unknown TLS model %qs",
        "global-dynamic=2 initial-exec=4 local-dynamic=3 local-exec=5"},
   };
-  ASSERT_EQ(cl_enums_count, 14u);
+  ASSERT_EQ(cl_base_enums_count, 14u);
   std::set<std::string> enumerated;
   for (const enum_case &c : cases) {
     SCOPED_TRACE("descriptor " + std::to_string(c.index));
@@ -717,6 +726,50 @@ TEST(OptionTable, EnumeratedMembersTruncateToTheirWidth) {
   wide.set_value(&word, -1);
   EXPECT_EQ(word, -1);
   EXPECT_EQ(wide.get_value(&word), -1);
+}
+
+// Kiln's additions sort in among the base rows; the list of their indices
+// follows the table's order. The rows of completion and of colour:
+TEST(OptionTable, AddedRows) {
+  for (unsigned k = 0; k < cl_added_options_count; ++k) {
+    ASSERT_LT(cl_added_options[k], cl_options_count);
+    if (k > 0)
+      EXPECT_LT(cl_added_options[k - 1], cl_added_options[k]);
+  }
+  struct added_case {
+    const char *spelling;
+    style st;
+  };
+  const added_case cases[] = {
+      {"--complete=", style::joined_optional},
+      {"-fcolor-diagnostics", style::none},
+      {"-fdiagnostics-color", style::none},
+      {"-fdiagnostics-color=", style::joined},
+  };
+  for (const added_case &c : cases) {
+    SCOPED_TRACE(c.spelling);
+    unsigned index = row_of(c.spelling);
+    EXPECT_TRUE(is_added_row(index));
+    EXPECT_EQ(cl_options[index].flag_bits & class_bits, CLASS_DRIVER);
+    EXPECT_EQ(style_of(cl_options[index]), c.st);
+  }
+  // The two spellings without an argument have "no-" forms of their own.
+  for (const char *s : {"-fcolor-diagnostics", "-fdiagnostics-color"})
+    EXPECT_EQ(row(s).negation_next, int32_t(row_of(s))) << s;
+  EXPECT_TRUE(row("-fdiagnostics-color=").no_negative_form);
+
+  ASSERT_EQ(cl_added_enums_count, 1u);
+  const cl_option &color = row("-fdiagnostics-color=");
+  EXPECT_EQ(color.variable_kind, VAR_ENUM);
+  ASSERT_EQ(color.enum_index, cl_base_enums_count);
+  const cl_enum_arg *values = cl_enums[color.enum_index].values;
+  EXPECT_STREQ(values[0].arg_text, "always");
+  EXPECT_EQ(values[0].arg_value, 1);
+  EXPECT_STREQ(values[1].arg_text, "auto");
+  EXPECT_EQ(values[1].arg_value, 2);
+  EXPECT_STREQ(values[2].arg_text, "never");
+  EXPECT_EQ(values[2].arg_value, 0);
+  EXPECT_EQ(values[3].arg_text, nullptr);
 }
 
 }  // namespace
