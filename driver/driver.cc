@@ -27,6 +27,7 @@
 #include "host/host-conventions.h"
 #include "host/pex-common.h"
 #include "host/xmalloc.h"
+#include "options/opts-suggest.h"
 #include "options/opts.h"
 
 main_sequence_state main_sequence;
@@ -144,7 +145,11 @@ const compiler_entry *lookup_compiler(const char *name, size_t length, const cha
     for (size_t i = compilers.size(); i-- > 0;)
       if (compilers[i].key[0] == '@' && std::strcmp(compilers[i].key + 1, language) == 0)
         return &compilers[i];
-    error("language %s not recognized", language);
+    std::string suggestion = suggest_word(language, compiler_language_names());
+    if (suggestion.empty())
+      error("language %s not recognized", language);
+    else
+      error("language %s not recognized; did you mean %qs?", language, suggestion.c_str());
     return nullptr;
   }
   bool standard_input = std::strcmp(name, "-") == 0;
@@ -254,6 +259,16 @@ void validate_all_switches() {
   for (const spec_entry *entry : named_specs())
     validate_switches_from_spec(*entry->value_slot, entry->from_user_file);
   validate_switches_from_spec(spec_vars.link_command_spec, false);
+}
+
+// Step 26, with the spelling the user probably meant when one is near.
+void report_unrecognized_switch(const switch_record &s) {
+  std::string suggestion = suggest_option("-" + s.name, compiler_option_languages());
+  if (suggestion.empty())
+    error("unrecognized command line option %<-%s%>", s.name.c_str());
+  else
+    error("unrecognized command line option %<-%s%>; did you mean %<%s%>?", s.name.c_str(),
+          suggestion.c_str());
 }
 
 // Steps 13 to 19: the specs files and the specs that add switches.
@@ -465,7 +480,7 @@ int driver_main(int argc, char **argv) {
 
   for (const switch_record &s : command_line.switches)
     if (!s.accepted)
-      error("unrecognized command line option %<-%s%>", s.name.c_str());
+      report_unrecognized_switch(s);
 
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||
       answer_verbose_request())
