@@ -323,6 +323,19 @@ void set_option_handlers(cl_option_handlers *handlers) {
   handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
 }
 
+diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded) {
+  diagnostic_color_rule_t rule = DIAGNOSTICS_COLOR_AUTO;
+  for (const cl_decoded_option &d : decoded) {
+    if (d.error_bits)
+      continue;  // reported when the option is read
+    if (d.option_index == OPT_fdiagnostics_color || d.option_index == OPT_fcolor_diagnostics)
+      rule = d.numeric_value ? DIAGNOSTICS_COLOR_YES : DIAGNOSTICS_COLOR_NO;
+    else if (d.option_index == OPT_fdiagnostics_color_eq)
+      rule = diagnostic_color_rule_t(d.numeric_value);
+  }
+  return rule;
+}
+
 void process_command(std::vector<cl_decoded_option> &decoded_options) {
   command_line.switches.clear();
   command_line.infiles.clear();
