@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the tools that build and test Kiln are on this machine: clang,
-# CMake, Ninja, GoogleTest and Python 3, and for the demo kit (--demo, and
+# CMake, Ninja, GoogleTest, Python 3 and bash-completion, and for the demo kit (--demo, and
 # --tests, whose end-to-end tests use it) the PowerPC binutils, qemu-ppc
 # and ldc2. As root it installs what is missing with apt-get; otherwise it
 # names the packages to install and stops.
@@ -23,6 +23,8 @@ if [ "${1:-}" = "--demo" ] || [ "${1:-}" = "--tests" ]; then
 fi
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  # The completion script's tests run it under bash-completion.
+  [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
   # The sanitizer runtime of clang.
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan*-x86_64.a" >/dev/null ||
     missing+=(libclang-rt-dev)
