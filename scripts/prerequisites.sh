@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the tools that build and test Kiln are on this machine: clang,
-# CMake, Ninja, GoogleTest, Python 3 and bash-completion, and for the demo kit (--demo, and
-# --tests, whose end-to-end tests use it) the PowerPC binutils, qemu-ppc
-# and ldc2. As root it installs what is missing with apt-get; otherwise it
+# CMake, Ninja, GoogleTest, Python 3 and (for the tests) bash-completion,
+# and for the demo kit (--demo, and --tests, whose end-to-end tests use it)
+# the PowerPC binutils, qemu-ppc and ldc2. As root it installs what is missing with apt-get; otherwise it
 # names the packages to install and stops.
 #
 # Usage: scripts/prerequisites.sh [--demo | --tests]
