@@ -58,8 +58,9 @@ std::optional<diagnostic_colors> parse_diagnostic_colors(const char *text) {
 void diagnostic_color_init(diagnostic_context *context, diagnostic_color_rule_t rule) {
   context->colors.reset();
   context->formatter.quote_color.clear();
+  FILE *stream = context->formatter.output.stream;
   if (rule == DIAGNOSTICS_COLOR_NO ||
-      (rule == DIAGNOSTICS_COLOR_AUTO && !host::is_color_terminal(context->formatter.output.stream)))
+      (rule == DIAGNOSTICS_COLOR_AUTO && !host::is_color_terminal(stream)))
     return;
   context->colors = parse_diagnostic_colors(std::getenv("KILN_COLORS"));
   if (context->colors)
