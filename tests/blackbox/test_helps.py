@@ -257,12 +257,16 @@ class ColorTest(unittest.TestCase):
 
     def test_the_options_reach_the_compilers_proper(self):
         self.tree.write("main.d")
+        self.tree.write("main.c")
+        self.tree.write("main.cc")
         for option in ("-fdiagnostics-color", "-fno-diagnostics-color", "-fcolor-diagnostics",
                        "-fno-color-diagnostics", "-fdiagnostics-color=never"):
-            with self.subTest(option=option):
-                result = self.tree.run(["-c", option, "main.d"])
-                self.assertEqual((result.returncode, result.stderr), (0, ""))
-                self.assertIn(option, result.commands("compd")[0].argv)
+            for source, compiler in (("main.d", "compd"), ("main.c", "compc"),
+                                     ("main.cc", "compcxx")):
+                with self.subTest(option=option, source=source):
+                    result = self.tree.run(["-c", option, source])
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                    self.assertIn(option, result.commands(compiler)[0].argv)
 
 
 if __name__ == "__main__":
