@@ -46,10 +46,7 @@ unsigned suggestion_limit(std::string_view typed) {
 }
 
 closest_match::closest_match(std::string_view typed)
-    : closest_match(typed, suggestion_limit(typed)) {}
-
-closest_match::closest_match(std::string_view typed, unsigned limit)
-    : typed_(typed), limit_(limit), best_distance_(limit + 1) {}
+    : typed_(typed), limit_(suggestion_limit(typed)), best_distance_(limit_ + 1) {}
 
 void closest_match::consider(std::string_view candidate) {
   if (candidate == typed_)

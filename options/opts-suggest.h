@@ -32,7 +32,6 @@ unsigned suggestion_limit(std::string_view typed);
 class closest_match {
  public:
   explicit closest_match(std::string_view typed);
-  closest_match(std::string_view typed, unsigned limit);
   void consider(std::string_view candidate);
   // The chosen candidate, or the empty text when none was near enough.
   const std::string &best() const { return best_; }
