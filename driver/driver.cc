@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,8 +263,8 @@ void validate_all_switches() {
 }
 
 // Step 26, with the spelling the user probably meant when one is near.
-void report_unrecognized_switch(const switch_record &s) {
-  std::string suggestion = suggest_option("-" + s.name, compiler_option_languages());
+void report_unrecognized_switch(const switch_record &s, unsigned compiler_languages) {
+  std::string suggestion = suggest_option("-" + s.name, compiler_languages);
   if (suggestion.empty())
     error("unrecognized command line option %<-%s%>", s.name.c_str());
   else
@@ -479,9 +480,15 @@ int driver_main(int argc, char **argv) {
   set_multilib_dir();
   export_driver_for_children(argv0);
 
-  for (const switch_record &s : command_line.switches)
-    if (!s.accepted)
-      report_unrecognized_switch(s);
+  // Looked up only once there is something to report.
+  std::optional<unsigned> compiler_languages;
+  for (const switch_record &s : command_line.switches) {
+    if (s.accepted)
+      continue;
+    if (!compiler_languages)
+      compiler_languages = compiler_option_languages();
+    report_unrecognized_switch(s, *compiler_languages);
+  }
 
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||
       answer_verbose_request())

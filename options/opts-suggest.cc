@@ -46,10 +46,31 @@ unsigned suggestion_limit(std::string_view typed) {
 }
 
 closest_match::closest_match(std::string_view typed)
-    : typed_(typed), limit_(suggestion_limit(typed)), best_distance_(limit_ + 1) {}
+    : typed_(typed), limit_(suggestion_limit(typed)), best_distance_(limit_ + 1) {
+  for (unsigned char c : typed_)
+    ++character_counts_[c];
+}
+
+bool closest_match::too_different(std::string_view candidate) {
+  size_t longer = std::max(typed_.size(), candidate.size());
+  if (longer - std::min(typed_.size(), candidate.size()) > limit_)
+    return true;
+  // Each edit changes at most one character of each text, so the characters
+  // that one text has more of than the other bound the distance from below.
+  size_t only_typed = typed_.size(), only_candidate = 0;
+  for (unsigned char c : candidate) {
+    if (character_counts_[c]-- > 0)
+      --only_typed;
+    else
+      ++only_candidate;
+  }
+  for (unsigned char c : candidate)
+    ++character_counts_[c];
+  return std::max(only_typed, only_candidate) > limit_;
+}
 
 void closest_match::consider(std::string_view candidate) {
-  if (candidate == typed_)
+  if (candidate == typed_ || too_different(candidate))
     return;
   unsigned distance = edit_distance(typed_, candidate, limit_);
   if (distance > limit_ || distance > best_distance_)

@@ -8,6 +8,7 @@
 // about to be reported.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,11 @@ class closest_match {
   const std::string &best() const { return best_; }
 
  private:
+  // A quick test that rules out most candidates before the edit distance.
+  bool too_different(std::string_view candidate);
+
   std::string_view typed_;
+  std::array<int, 256> character_counts_{};  // of the typed text
   unsigned limit_;
   unsigned best_distance_;
   size_t best_common_start_ = 0;
