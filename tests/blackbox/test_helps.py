@@ -3,10 +3,7 @@ an unknown -x language or an unknown enumerated value (and none for a
 spelling that is near nothing), the completions of --complete=, and coloured
 messages on a terminal, switched by each colour option and by KILN_COLORS."""
 
-import os
-import pty
 import re
-import subprocess
 import unittest
 
 from kiln_harness import KilnTree
@@ -184,25 +181,7 @@ class ColorTest(unittest.TestCase):
         self.addCleanup(self.tree.cleanup)
 
     def on_terminal(self, args, env=None):
-        """Runs the driver with standard error on a pseudo-terminal; returns
-        what the terminal received, its line ends as the driver wrote them."""
-        master, slave = pty.openpty()
-        process = subprocess.Popen([str(self.tree.driver), *args], cwd=str(self.tree.work),
-                                   env=self.tree.environment(env), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=slave)
-        os.close(slave)
-        received = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # the terminal closes with its last writer
-                break
-            if not chunk:
-                break
-            received += chunk
-        os.close(master)
-        process.wait(timeout=60)
-        return received.decode().replace("\r\n", "\n")
+        return self.tree.run_on_terminal(args, env).stderr
 
     def through_pipe(self, args, env=None):
         return self.tree.run(args, env).stderr

@@ -69,6 +69,11 @@ TEST(ClosestMatch, NearestThenLongestCommonStartThenFirst) {
   closest_match far("-Wall");
   far.consider("-Wextra");
   EXPECT_EQ(far.best(), "");
+
+  // The same characters in another order are still two edits away.
+  closest_match shuffled("-Wlla");
+  shuffled.consider("-Wall");
+  EXPECT_EQ(shuffled.best(), "");
 }
 
 TEST(OfferedRows, AcceptedByTheDriverOrACompilerProperOfTheToolchain) {
