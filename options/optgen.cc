@@ -1,9 +1,10 @@
 // optgen: turns the option table declaration (options/options.tbl) into the
 // constant table of the driver. It checks the declaration (every spelling
-// declared once, every reference resolved, the stated counts, the rings
-// closed, the alias rules), sorts the rows by spelling and derives the
-// columns that the lookup depends on, then writes two files: the table
-// source and the header with the enum of row names.
+// declared once, every reference resolved, the stated counts, the size of
+// the base table apart from Kiln's additions, the rings closed, the alias
+// rules), sorts the rows by spelling and derives the columns that the lookup
+// depends on, then writes two files: the table source and the header with
+// the enum of row names and the counts.
 //
 // Usage: optgen options.tbl options-table.cc   (the header is written beside
 // the source as options-enum.h).
