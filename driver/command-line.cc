@@ -310,8 +310,9 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_
     else
       error("unrecognized command line option %qs; did you mean %qs?", decoded->typed_text,
             suggestion.c_str());
-  } else
+  } else {
     save_canonical_switch(*decoded, false, true);
+  }
 }
 
 void set_option_handlers(cl_option_handlers *handlers) {
