@@ -33,6 +33,37 @@ constexpr const char *kind_texts[DIAG_KIND_COUNT] = {
 
 bool is_kind(diagnostic_t kind) { return kind >= 0 && kind < DIAG_KIND_COUNT; }
 
+// The colour of a kind's text: errors of every sort in the error colour.
+const std::string &color_of_kind(const diagnostic_colors &colors, diagnostic_t kind) {
+  static const std::string plain;
+  switch (kind) {
+    case DIAG_FATAL:
+    case DIAG_INTERNAL:
+    case DIAG_ERROR:
+    case DIAG_SORRY:
+    case DIAG_PERMERROR:
+      return colors.error;
+    case DIAG_WARNING:
+    case DIAG_ANACHRONISM:
+    case DIAG_PEDWARN:
+      return colors.warning;
+    case DIAG_NOTE:
+    case DIAG_DEBUG:
+      return colors.note;
+    default:
+      return plain;
+  }
+}
+
+// The kind's text, its closing blank outside the colour.
+std::string kind_text(const diagnostic_context *context, diagnostic_t kind) {
+  std::string text = kind_texts[kind];
+  if (!context->colors || text.empty())
+    return text;
+  text.pop_back();
+  return colorize(color_of_kind(*context->colors, kind), text) + " ";
+}
+
 int errors_and_sorries(const diagnostic_context *context) {
   return context->kind_counts[DIAG_ERROR] + context->kind_counts[DIAG_SORRY];
 }
@@ -179,7 +210,7 @@ std::string diagnostic_build_prefix(diagnostic_context *context,
                                     const diagnostic_info *diagnostic) {
   kiln_assert(is_kind(diagnostic->kind));
   // No location names a file, so every prefix is the location-less one.
-  return std::string(progname) + ": " + kind_texts[diagnostic->kind];
+  return std::string(progname) + ": " + kind_text(context, diagnostic->kind);
 }
 
 void diagnostic_initialize(diagnostic_context *context, int option_count) {

@@ -9,9 +9,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic-color.h"
 #include "diagnostics/pretty-print.h"
 
 enum diagnostic_t {
@@ -80,6 +82,9 @@ struct diagnostic_context {
 
   int reentry_depth = 0;  // reports in progress
   bool suppress_notes = false;
+
+  // The colours of the message kinds (diagnostic_color_init); none: plain.
+  std::optional<diagnostic_colors> colors;
 };
 
 // The one context of the process; usable before diagnostic_initialize.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "diagnostics/diagnostic-color.h"
 #include "diagnostics/diagnostic.h"
 #include "host/strsignal.h"
 
@@ -21,6 +22,15 @@ namespace {
 // Messages are not translated, so both quotes are the apostrophe.
 constexpr const char *open_quote = "'";
 constexpr const char *close_quote = "'";
+
+// The quotes around a quoted part, in its colour when there is one: the
+// colour takes in the quotes.
+std::string opening_quote(const pretty_print_info &pp) {
+  return pp.quote_color.empty() ? open_quote : color_start(pp.quote_color) + open_quote;
+}
+std::string closing_quote(const pretty_print_info &pp) {
+  return pp.quote_color.empty() ? close_quote : close_quote + std::string(color_end);
+}
 
 // Argument positions 1..30 per format.
 constexpr int max_arguments = 30;
@@ -90,6 +100,7 @@ long read_number(const char *&p) {
 
 // Phase 1 bookkeeping of one format.
 struct format_split {
+  const pretty_print_info &pp;
   piece_list &list;
   position_table &positions;
   int next_unnumbered = 0;
@@ -186,11 +197,15 @@ struct format_split {
           ++p;
           break;
         case '<':
-          literal += open_quote;
+          literal += opening_quote(pp);
           ++p;
           break;
         case '>':
+          literal += closing_quote(pp);
+          ++p;
+          break;
         case '\'':
+          // An apostrophe of the text, not the end of a quoted part.
           literal += close_quote;
           ++p;
           break;
@@ -323,7 +338,7 @@ std::string render_directive(pretty_print_info *pp, text_info *text, const char 
   directive_flags flags = read_flags(spec);
   std::string piece;
   if (flags.quote)
-    piece += open_quote;
+    piece += opening_quote(*pp);
   va_list *arguments = text->arguments;
   switch (*spec) {
     case 'c':
@@ -358,7 +373,7 @@ std::string render_directive(pretty_print_info *pp, text_info *text, const char 
     }
   }
   if (flags.quote)
-    piece += close_quote;
+    piece += closing_quote(*pp);
   return piece;
 }
 
@@ -414,7 +429,7 @@ void pp_base_format(pretty_print_info *pp, text_info *text) {
   list->previous = std::move(pp->output.chunk_stack);
   position_table positions;
   positions.fill(-1);
-  format_split{*list, positions}.split(*text);
+  format_split{*pp, *list, positions}.split(*text);
   render_arguments(pp, text, *list, positions);
   pp->output.chunk_stack = std::move(list);
   pp->output.line_length = 0;

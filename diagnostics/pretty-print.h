@@ -65,6 +65,9 @@ struct pretty_print_info {
   int line_length_limit = 0;  // 0 or less: no wrapping
   extra_directive_handler_fn extra_directive_handler = nullptr;
   bool prefix_emitted = false;  // for the current message
+  // The SGR colour of quoted parts (%< %> and %q), from
+  // diagnostic_color_init; empty: plain quotes.
+  std::string quote_color;
 };
 
 // Resets `pp` to write to standard error with `prefix` (null for none) and

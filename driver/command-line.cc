@@ -9,12 +9,15 @@
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
+#include "driver/compilers.h"
 #include "driver/d-spec.h"
 #include "driver/driver.h"
 #include "driver/prefixes.h"
+#include "driver/queries.h"
 #include "driver/specs.h"
 #include "host/host-conventions.h"
 #include "host/xmalloc.h"
+#include "options/opts-suggest.h"
 
 command_line_state command_line;
 
@@ -195,6 +198,11 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       dump_and_exit(KILN_TARGET_MACHINE);
     case OPT_dumpversion:
       dump_and_exit(KILN_VERSION);
+    case OPT__complete_eq:
+      init_compilers();
+      print_completions(arg);
+      std::fflush(stdout);
+      host::xexit(0);
     case OPT_dumpspecs:
       init_spec();
       dump_specs(stdout);
@@ -296,10 +304,19 @@ bool driver_unknown_option_callback(const cl_decoded_option *decoded) {
 }
 
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask) {
-  if (cl_options[decoded->option_index].driver_rejects)
-    error("unrecognized command line option %qs", decoded->typed_text);
-  else
+  if (cl_options[decoded->option_index].driver_rejects) {
+    // A suggestion is for an option typed alone, not for one with arguments.
+    std::string suggestion;
+    if (decoded->canonical_form_count == 1)
+      suggestion = suggest_option(decoded->typed_text, compiler_option_languages());
+    if (suggestion.empty())
+      error("unrecognized command line option %qs", decoded->typed_text);
+    else
+      error("unrecognized command line option %qs; did you mean %qs?", decoded->typed_text,
+            suggestion.c_str());
+  } else {
     save_canonical_switch(*decoded, false, true);
+  }
 }
 
 void set_option_handlers(cl_option_handlers *handlers) {
@@ -309,6 +326,19 @@ void set_option_handlers(cl_option_handlers *handlers) {
   handlers->handler_entries[0] = {driver_handle_option, CLASS_DRIVER};
   handlers->handler_entries[1] = {common_handle_option, CLASS_COMMON};
   handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
+}
+
+diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded) {
+  diagnostic_color_rule_t rule = DIAGNOSTICS_COLOR_AUTO;
+  for (const cl_decoded_option &d : decoded) {
+    if (d.error_bits)
+      continue;  // reported when the option is read
+    if (d.option_index == OPT_fdiagnostics_color || d.option_index == OPT_fcolor_diagnostics)
+      rule = d.numeric_value ? DIAGNOSTICS_COLOR_YES : DIAGNOSTICS_COLOR_NO;
+    else if (d.option_index == OPT_fdiagnostics_color_eq)
+      rule = diagnostic_color_rule_t(d.numeric_value);
+  }
+  return rule;
 }
 
 void process_command(std::vector<cl_decoded_option> &decoded_options) {

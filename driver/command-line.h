@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic-color.h"
 #include "options/opts.h"
 
 // Bits of `switch_record::live_state`, set by the spec language.
@@ -69,6 +70,10 @@ struct command_line_state {
   int added_libraries = 0;       // libraries the language driver added
 };
 extern command_line_state command_line;
+
+// The colour of the driver's own diagnostics that the decoded options ask
+// for: the last colour option decides, and without one colour is "auto".
+diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded);
 
 // Records the decoded options (element 0 is the program name). The language
 // driver may rewrite them first.

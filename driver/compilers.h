@@ -5,6 +5,8 @@
 #pragma once
 
 #include <deque>
+#include <string>
+#include <vector>
 
 struct compiler_entry {
   const char *key;        // ".d", "@d" or "-" (standard input)
@@ -24,3 +26,12 @@ extern std::deque<compiler_entry> compilers;
 
 // Makes `compilers` a copy of the built-in table.
 void init_compilers();
+
+// The language names of `compilers` that have a compiler proper ("@LANG"
+// rows whose spec is not a "#" mark), in table order and once each, then
+// "none": what -x accepts.
+std::vector<std::string> compiler_language_names();
+
+// The option-table language bits (lang_names) of the languages that have a
+// compiler proper in `compilers`.
+unsigned compiler_option_languages();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "host/pex-common.h"
 #include "host/standard-output.h"
 #include "host/xmalloc.h"
+#include "options/opts-suggest.h"
 #include "options/opts.h"
 
 main_sequence_state main_sequence;
@@ -152,7 +154,11 @@ const compiler_entry *lookup_compiler(const char *name, size_t length, const cha
     for (size_t i = compilers.size(); i-- > 0;)
       if (compilers[i].key[0] == '@' && std::strcmp(compilers[i].key + 1, language) == 0)
         return &compilers[i];
-    error("language %s not recognized", language);
+    std::string suggestion = suggest_word(language, compiler_language_names());
+    if (suggestion.empty())
+      error("language %s not recognized", language);
+    else
+      error("language %s not recognized; did you mean %qs?", language, suggestion.c_str());
     return nullptr;
   }
   bool standard_input = std::strcmp(name, "-") == 0;
@@ -283,6 +289,16 @@ void validate_all_switches() {
     validate_switches_from_spec(std::string(entry->spec_name).c_str(), *entry->value_slot,
                                 entry->from_user_file);
   validate_switches_from_spec("link_command", spec_vars.link_command_spec, false);
+}
+
+// Step 26, with the spelling the user probably meant when one is near.
+void report_unrecognized_switch(const switch_record &s, unsigned compiler_languages) {
+  std::string suggestion = suggest_option("-" + s.name, compiler_languages);
+  if (suggestion.empty())
+    error("unrecognized command line option %<-%s%>", s.name.c_str());
+  else
+    error("unrecognized command line option %<-%s%>; did you mean %<%s%>?", s.name.c_str(),
+          suggestion.c_str());
 }
 
 // Steps 13 to 19: the specs files and the specs that add switches.
@@ -493,6 +509,7 @@ int driver_main(int argc, char **argv) {
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(args.size()), arg_vector.data(), CLASS_DRIVER);
   diagnostic_initialize(global_dc, 0);
+  diagnostic_color_init(global_dc, diagnostic_color_rule(decoded));
 
   if (std::atexit(delete_temp_files) != 0)
     fatal_error("atexit failed");
@@ -508,9 +525,15 @@ int driver_main(int argc, char **argv) {
   set_multilib_dir();
   export_driver_for_children(argv0);
 
-  for (const switch_record &s : command_line.switches)
-    if (!s.accepted)
-      error("unrecognized command line option %<-%s%>", s.name.c_str());
+  // Looked up only once there is something to report.
+  std::optional<unsigned> compiler_languages;
+  for (const switch_record &s : command_line.switches) {
+    if (s.accepted)
+      continue;
+    if (!compiler_languages)
+      compiler_languages = compiler_option_languages();
+    report_unrecognized_switch(s, *compiler_languages);
+  }
 
   // An answer is given even after errors, but the errors decide the status.
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||

@@ -19,6 +19,7 @@ constexpr help_text_row rows[] = {
     {"  -dumpspecs               Display all of the built in spec strings\n"},
     {"  -dumpversion             Display the version of the compiler\n"},
     {"  -dumpmachine             Display the compiler's target processor\n"},
+    {"  --complete=<prefix>      Display the options that start with <prefix>\n"},
     {"  -print-search-dirs       Display the directories in the compiler's search path\n"},
     {"  -print-libkiln-file-name  Display the name of the compiler's companion library\n"},
     {"  -print-file-name=<lib>   Display the full path to library <lib>\n"},

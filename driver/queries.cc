@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
+#include "driver/compilers.h"
 #include "driver/help-text.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/specs.h"
 #include "host/standard-output.h"
+#include "options/opts-suggest.h"
 #include "options/opts.h"
 
 namespace {
@@ -161,4 +164,13 @@ bool answer_verbose_request() {
 void print_bug_report_instructions() {
   std::fputs(bug_report_heading, stdout);
   std::printf("%s\n", KILN_BUGURL);
+}
+
+void print_completions(const char *prefix) {
+  separate_values_fn languages_of_x = [](unsigned index) {
+    return index == OPT_x ? compiler_language_names() : std::vector<std::string>{};
+  };
+  for (const std::string &word :
+       complete_option(prefix, compiler_option_languages(), languages_of_x))
+    std::printf("%s\n", word.c_str());
 }

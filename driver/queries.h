@@ -30,3 +30,7 @@ void display_help();
 // The bug-report lines that end a -v --help run, after the other programs
 // have printed their help.
 void print_bug_report_instructions();
+
+// --complete=PREFIX: every completion of the prefix, one a line, on standard
+// output (the -x languages from `compilers`, which must be set up).
+void print_completions(const char *prefix);

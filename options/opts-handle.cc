@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnostics/diagnostic.h"
+#include "options/opts-suggest.h"
 #include "options/opts.h"
 
 namespace {
@@ -21,7 +22,8 @@ std::string valid_arguments(const cl_enum_descriptor &e) {
 
 // Reports the first error bit of a decoded row option; false when none of
 // them is set.
-bool report_decoding_error(const cl_decoded_option *decoded, unsigned location) {
+bool report_decoding_error(const cl_decoded_option *decoded, unsigned location,
+                           unsigned lang_mask) {
   const cl_option &option = cl_options[decoded->option_index];
   int errors = decoded->error_bits;
   if (errors & BAD_DISABLED) {
@@ -35,10 +37,18 @@ bool report_decoding_error(const cl_decoded_option *decoded, unsigned location) 
     error_at(location, "argument to %qs should be a non-negative integer", option.spelling);
   } else if (errors & BAD_ENUM_VALUE) {
     const cl_enum_descriptor &e = cl_enums[option.enum_index];
-    if (e.unknown_message)
+    std::string suggestion = suggest_enum_argument(e, decoded->argument, lang_mask);
+    if (e.unknown_message && suggestion.empty()) {
       error_at(location, e.unknown_message, decoded->argument);
-    else
+    } else if (e.unknown_message) {
+      std::string format = std::string(e.unknown_message) + "; did you mean %qs?";
+      error_at(location, format.c_str(), decoded->argument, suggestion.c_str());
+    } else if (suggestion.empty()) {
       error_at(location, "unrecognized argument in option %qs", decoded->typed_text);
+    } else {
+      error_at(location, "unrecognized argument in option %qs; did you mean %qs?",
+               decoded->typed_text, (option.spelling + suggestion).c_str());
+    }
     inform(location, "valid arguments to %qs are: %s", option.spelling,
            valid_arguments(e).c_str());
   } else {
@@ -66,7 +76,7 @@ void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
   // Input files and the program name are the caller's to record.
   kiln_assert(decoded->option_index < cl_options_count);
 
-  if (report_decoding_error(decoded, location))
+  if (report_decoding_error(decoded, location, lang_mask))
     return;
   if (decoded->error_bits & BAD_LANGUAGE) {
     handlers->on_wrong_language(decoded, lang_mask);

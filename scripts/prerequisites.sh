@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure the tools that build and test Kiln are on this machine: clang,
-# CMake, Ninja, GoogleTest and Python 3, and for the demo kit (--demo, and
-# --tests, whose end-to-end tests use it) the PowerPC binutils, qemu-ppc
-# and ldc2, and for --tests the build tools make, ccache and distcc. As
-# root it installs what is missing with apt-get; otherwise it names the
-# packages to install and stops.
+# CMake, Ninja, GoogleTest, Python 3 and (for the tests) bash-completion,
+# and for the demo kit (--demo, and --tests, whose end-to-end tests use it)
+# the PowerPC binutils, qemu-ppc and ldc2, and for --tests the build tools
+# make, ccache and distcc. As root it installs what is missing with apt-get;
+# otherwise it names the packages to install and stops.
 #
 # Usage: scripts/prerequisites.sh [--demo | --tests]
 set -euo pipefail
@@ -24,6 +24,8 @@ if [ "${1:-}" = "--demo" ] || [ "${1:-}" = "--tests" ]; then
 fi
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  # The completion script's tests run it under bash-completion.
+  [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
   # The sanitizer runtime of clang.
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan*-x86_64.a" >/dev/null ||
     missing+=(libclang-rt-dev)

@@ -14,7 +14,8 @@ A KilnTree is a temporary directory P laid out as an installed toolchain:
 
 Every program is a copy of fake-tool, which appends one JSON line per run to
 P/fake-tool.log. run() starts P/bin/kiln in a clean environment and returns a
-Result whose commands() are the runs of the fake programs, parsed.
+Result whose commands() are the runs of the fake programs, parsed;
+run_on_terminal() does the same with standard error on a pseudo-terminal.
 
 The built programs come from the environment: KILN_BIN (the driver) and
 KILN_FAKE_TOOL (fake-tool); KILN_LINKER_PLUGIN names the plugin file.
@@ -23,6 +24,7 @@ Set KILN_KEEP_TREES=1 to keep the trees for inspection.
 
 import json
 import os
+import pty
 import shutil
 import signal
 import subprocess
@@ -339,6 +341,37 @@ class KilnTree:
     def run(self, args, env=None, cwd=None, stdin=None, timeout=120):
         """Runs P/bin/kiln with `args` and returns its Result."""
         return self.finish(self.start(args, env, cwd, stdin), timeout)
+
+    def run_on_terminal(self, args, env=None, cwd=None, timeout=120):
+        """Runs P/bin/kiln with its standard error on a pseudo-terminal (and
+        standard output thrown away); the Result's stderr is what the
+        terminal received, with the terminal's line ends turned back into
+        the newlines that the driver wrote."""
+        self.log_path.unlink(missing_ok=True)
+        argv = [str(self.driver)] + [str(a) for a in args]
+        master, slave = pty.openpty()
+        try:
+            process = subprocess.Popen(argv, env=self.environment(env), cwd=str(cwd or self.work),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=slave, start_new_session=True)
+        finally:
+            os.close(slave)
+        received = b""
+        try:
+            while chunk := os.read(master, 4096):
+                received += chunk
+        except OSError:  # the terminal closes with the last process that holds it
+            pass
+        finally:
+            os.close(master)
+        try:
+            process.wait(timeout=timeout)
+        finally:
+            _kill_group(process)
+            process.wait()
+        text = received.decode("utf-8", errors="surrogateescape").replace("\r\n", "\n")
+        return Result(args=argv, returncode=process.returncode, stdout="", stderr=text,
+                      log=self.read_log())
 
     def run_program(self, program, args, env=None, cwd=None, stdin=None, timeout=120):
         """Runs another program (such as an installed fake one) the same way."""

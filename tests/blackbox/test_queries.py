@@ -32,6 +32,7 @@ HELP_AFTER_HINT = """\
   -dumpspecs               Display all of the built in spec strings
   -dumpversion             Display the version of the compiler
   -dumpmachine             Display the compiler's target processor
+  --complete=<prefix>      Display the options that start with <prefix>
   -print-search-dirs       Display the directories in the compiler's search path
   -print-libkiln-file-name  Display the name of the compiler's companion library
   -print-file-name=<lib>   Display the full path to library <lib>

@@ -258,7 +258,8 @@ TEST_F(CommandLineTest, TimeFileIsOpenedForAppending) {
 TEST_F(CommandLineTest, CompilerOnlyOptionsRejectedByTheDriver) {
   EXPECT_EQ(record({"-quiet", "-version"}),
             "kiln: error: unrecognized command line option '-quiet'\n"
-            "kiln: error: unrecognized command line option '-version'\n");
+            "kiln: error: unrecognized command line option '-version'; did you mean"
+            " '--version'?\n");
   EXPECT_TRUE(command_line.switches.empty());
 }
 

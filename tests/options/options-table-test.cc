@@ -50,11 +50,15 @@ const std::map<std::string, std::string> beyond_base_rows = {
     {"driver", "-shared-libphobos"},
 };
 
+// The driver's own rows beyond the base table: completion and colour.
+const std::string driver_added_rows =
+    "--complete= -fcolor-diagnostics -fdiagnostics-color -fdiagnostics-color=";
+
 bool beyond_base(const cl_option &o) {
   for (const auto &[languages, list] : beyond_base_rows)
     if (word_set(list).count(o.spelling))
       return true;
-  return false;
+  return word_set(driver_added_rows).count(o.spelling) > 0;
 }
 
 // The spellings of the rows of the base table for which `pick` holds.
@@ -705,7 +709,8 @@ TEST(OptionTable, EnumeratedArgumentDescriptors) {
       {13, "-ftls-model=", 4, nullptr, "unknown TLS model %qs",
        "global-dynamic=2 initial-exec=4 local-dynamic=3 local-exec=5"},
   };
-  ASSERT_EQ(cl_enums_count, 14u);
+  // The base table's descriptors, then the colour descriptor beyond them.
+  ASSERT_EQ(cl_enums_count, std::size(cases) + 1);
   std::set<std::string> enumerated;
   for (const enum_case &c : cases) {
     SCOPED_TRACE("descriptor " + std::to_string(c.index));
@@ -759,6 +764,42 @@ TEST(OptionTable, EnumeratedMembersTruncateToTheirWidth) {
   wide.set_value(&word, -1);
   EXPECT_EQ(word, -1);
   EXPECT_EQ(wide.get_value(&word), -1);
+}
+
+// The rows of completion and of colour.
+TEST(OptionTable, DriverRowsBeyondTheBaseTable) {
+  struct added_case {
+    const char *spelling;
+    style st;
+  };
+  const added_case cases[] = {
+      {"--complete=", style::joined_optional},
+      {"-fcolor-diagnostics", style::none},
+      {"-fdiagnostics-color", style::none},
+      {"-fdiagnostics-color=", style::joined},
+  };
+  for (const added_case &c : cases) {
+    SCOPED_TRACE(c.spelling);
+    EXPECT_TRUE(word_set(driver_added_rows).count(c.spelling));
+    EXPECT_EQ(row(c.spelling).flag_bits & class_bits, CLASS_DRIVER);
+    EXPECT_EQ(style_of(row(c.spelling)), c.st);
+  }
+  // The two spellings without an argument have "no-" forms of their own.
+  for (const char *s : {"-fcolor-diagnostics", "-fdiagnostics-color"})
+    EXPECT_EQ(row(s).negation_next, int32_t(row_of(s))) << s;
+  EXPECT_TRUE(row("-fdiagnostics-color=").no_negative_form);
+
+  const cl_option &color = row("-fdiagnostics-color=");
+  EXPECT_EQ(color.variable_kind, VAR_ENUM);
+  ASSERT_EQ(unsigned(color.enum_index), cl_enums_count - 1);
+  const cl_enum_arg *values = cl_enums[color.enum_index].values;
+  EXPECT_STREQ(values[0].arg_text, "always");
+  EXPECT_EQ(values[0].arg_value, 1);
+  EXPECT_STREQ(values[1].arg_text, "auto");
+  EXPECT_EQ(values[1].arg_value, 2);
+  EXPECT_STREQ(values[2].arg_text, "never");
+  EXPECT_EQ(values[2].arg_value, 0);
+  EXPECT_EQ(values[3].arg_text, nullptr);
 }
 
 }  // namespace
