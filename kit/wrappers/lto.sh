@@ -38,13 +38,15 @@ kit_refuse_lto_stage() {
 }
 
 # Writes the bitcode on standard input as the assembly of a ".llvmbc"
-# section: ".byte" lines of 64 bytes.
+# section: ".byte" lines of 64 bytes. Like the compilers' own assembly it
+# also says that the object needs no executable stack.
 kit_lto_bitcode_section() {
   local line
   printf '\t.section .llvmbc,"e"\n\t.p2align 2\n'
   while read -r line; do
     printf '\t.byte 0x%s\n' "${line// /,0x}"
   done < <("$KIT_OD" -An -v -tx1 -w64)
+  printf '\t.section .note.GNU-stack,"",@progbits\n'
 }
 
 # Runs a command that the LTO road needs, recorded like kit_exec's.
