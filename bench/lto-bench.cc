@@ -10,8 +10,9 @@
 //      the options that the kit's plugin would give it (-plugin-opt=O2
 //      -plugin-opt=mcpu=750) instead of the driver's plugin options.
 // 1 against 2 is the time and the code size of LTO; 3 - 4 is the share of
-// the driver and the kit's plugin in an LTO link (medians of the differences
-// within each round, in elapsed and in processor time).
+// the driver and the kit's plugin in an LTO link (the median of the
+// differences between links run one after the other, in elapsed and in
+// processor time; each round runs four such pairs).
 //
 // Usage: lto-bench KIT-DIR EXAMPLE-DIR [ROUNDS]
 //   KIT-DIR      a kit made by kit/make-kit (e.g. build/tests/e2e/kit)
@@ -135,12 +136,17 @@ int main(int argc, char **argv) {
       direct_link(link_commands[0], fs::canonical(llvm_plugin).string());
   bench::run_checked(direct, work, errors);
 
+  // The links are short and the share is small: each round runs the pair
+  // of links several times.
+  constexpr int links_per_round = 4;
   timings with_plain, with_lto, with_link, with_direct;
   for (int round = 0; round < rounds; ++round) {
     with_plain.add({plain}, work);
     with_lto.add({lto}, work);
-    with_link.add({link}, work);
-    with_direct.add({direct}, work);
+    for (int i = 0; i < links_per_round; ++i) {
+      with_link.add({link}, work);
+      with_direct.add({direct}, work);
+    }
   }
 
   std::printf("lto-bench: the example for -mrvl -O2, medians of %d rounds%*s elapsed processor\n",

@@ -241,7 +241,10 @@ extern "C" __attribute__((visibility("default"))) ld_plugin_status onload(ld_plu
     return LDPS_ERR;
   }
   std::string llvm_plugin = own_directory() + llvm_plugin_name;
-  void *library = dlopen(llvm_plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // LLVM's plugin calls a small part of LLVM's large library: binding its
+  // functions when they are first called costs the link less than binding
+  // them all now, as ld does with the plugins it loads.
+  void *library = dlopen(llvm_plugin.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!library) {
     report(LDPL_FATAL, llvm_plugin_missing);
     return LDPS_ERR;

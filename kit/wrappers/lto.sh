@@ -96,7 +96,7 @@ kit_lto_clang_attributes() {
 # ldc2 writes the module as LLVM's text, the attributes are made clang's,
 # and clang turns the text into bitcode without optimizing it again.
 kit_lto_compile_d() {
-  local output=$1 ldc2=$2 arg cpu= args=() machine= attributes bitcode
+  local output=$1 ldc2=$2 arg cpu= args=() machine= attributes ir bitcode
   shift 2
   for arg; do
     case $arg in
@@ -110,9 +110,10 @@ kit_lto_compile_d() {
   fi
   attributes=$(kit_lto_clang_attributes "$cpu") ||
     kit_fail "cannot learn clang's attributes for the processor ${cpu:-(default)}"
+  ir=$(kit_lto_run "$ldc2" -flto=full -output-ll -of=- "${args[@]}") || exit 1
   bitcode=$(
     set -o pipefail
-    kit_lto_run "$ldc2" -flto=full -output-ll -of=- "${args[@]}" |
+    printf '%s\n' "$ir" |
       "$KIT_SED" -E "s/\"target-cpu\"=\"[^\"]*\" \"target-features\"=\"[^\"]*\"/$attributes/" |
       kit_lto_run "$KIT_CLANG" --target=powerpc-unknown-eabi -flto=full -c -x ir - \
         -Xclang -disable-llvm-passes -o - |

@@ -8,6 +8,7 @@ the plugin, a failing link, and a kit made without LLVM's plugin."""
 
 import os
 import re
+import shlex
 import struct
 import unittest
 from pathlib import Path
@@ -95,6 +96,21 @@ class LtoExampleTest(LtoTestCase):
         self.assertEqual(resolution[0], "3")
         self.assertRegex("\n".join(resolution), r"\d+ PREVAILING_DEF main\n")
 
+    def test_the_plugin_reads_the_runs_options_from_the_file_the_variable_names(self):
+        # The driver writes COLLECT_KILN_OPTIONS as "@FILE" when the text is
+        # too long for the environment; -save-temps shows that it was read.
+        self.copy_example()
+        self.kiln("-mrvl", "-O2", "-flto", "-c", *EXAMPLE_SOURCES)
+        echo = self.kiln("-###", "-mrvl", "-O2", "-flto", "-o", "hello.elf",
+                         "main.o", "sieve.o", "board.o")
+        link = [line for line in echo.stderr.splitlines() if line.startswith(" ")][-1]
+        options = self.write("options", "'-mrvl' '-O2' '-save-temps' '-mcpu=750'")
+        result = self.run_program(shlex.split(link),
+                                  env={"COLLECT_KILN_OPTIONS": f"@{options}"})
+        self.assertEqual(result.returncode, 0, result.describe())
+        self.assert_runs("hello.elf", WII_OUTPUT, EXAMPLE_STATUS)
+        self.assertTrue((self.work / "hello.elf.lto.o").is_file())
+
     def test_g_keeps_debug_information_through_the_link(self):
         self.copy_example()
         self.build_example("hello.elf", "-O2", "-g", "-flto")
@@ -166,7 +182,23 @@ class FatObjectTest(LtoTestCase):
                     self.assertEqual("\tblr" in text, machine_code, name)
 
 
-class FailingLtoLinkTest(LtoTestCase):
+class FailingLtoBuildTest(LtoTestCase):
+    @requires_ldc2
+    def test_a_source_with_an_error_fails_with_the_compilers_message_alone(self):
+        self.write("bad.d", "extern (C) int main() { return undefined_name; }\n")
+        self.write("bad.c", "int main(void) { return undefined_name; }\n")
+        for source, options, message in (
+                ("bad.d", [], "bad.d(1): Error: undefined identifier `undefined_name`\n"),
+                ("bad.d", ["-ffat-lto-objects"],
+                 "bad.d(1): Error: undefined identifier `undefined_name`\n"),
+                ("bad.c", ["-ffat-lto-objects"],
+                 "bad.c:1:25: error: use of undeclared identifier 'undefined_name'\n")):
+            with self.subTest(source=source, options=options):
+                result = self.kiln("-mrvl", "-flto", *options, "-o", "bad.elf", source, expect=1)
+                self.assertTrue(result.stderr.startswith(message), result.describe())
+                self.assertNotIn("warning", result.stderr)
+                self.assertEqual(sorted(p.name for p in self.work.iterdir()), ["bad.c", "bad.d"])
+
     def test_an_undefined_symbol_fails_the_link_and_leaves_no_temporary_file(self):
         self.write("calls.c", UNDEFINED)
         for options in ([], ["-pipe"]):
