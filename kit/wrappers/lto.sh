@@ -96,7 +96,7 @@ kit_lto_clang_attributes() {
 # ldc2 writes the module as LLVM's text, the attributes are made clang's,
 # and clang turns the text into bitcode without optimizing it again.
 kit_lto_compile_d() {
-  local output=$1 ldc2=$2 arg cpu= args=() machine= attributes ir bitcode
+  local output=$1 ldc2=$2 arg cpu= args=() machine= probe attributes= ir bitcode
   shift 2
   for arg; do
     case $arg in
@@ -108,9 +108,12 @@ kit_lto_compile_d() {
   if ((kit_lto_fat)); then
     machine=$(kit_lto_run "$ldc2" -output-s -of=- "${args[@]}") || exit 1
   fi
-  attributes=$(kit_lto_clang_attributes "$cpu") ||
-    kit_fail "cannot learn clang's attributes for the processor ${cpu:-(default)}"
+  # clang is asked while ldc2 compiles.
+  exec {probe}< <(kit_lto_clang_attributes "$cpu")
   ir=$(kit_lto_run "$ldc2" -flto=full -output-ll -of=- "${args[@]}") || exit 1
+  read -r -u "$probe" attributes
+  [[ -n $attributes ]] ||
+    kit_fail "cannot learn clang's attributes for the processor ${cpu:-(default)}"
   bitcode=$(
     set -o pipefail
     printf '%s\n' "$ir" |
