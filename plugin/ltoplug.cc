@@ -150,6 +150,9 @@ ld_plugin_status all_symbols_read() {
   if (!state.options.resolution_file.empty() &&
       !write_resolution_file(state.options.resolution_file))
     report(LDPL_ERROR, "cannot write the resolution file " + state.options.resolution_file);
+  // Without bitcode there is no generated code to search the libraries for.
+  if (state.claimed.empty())
+    return LDPS_OK;
   for (const std::string &library : state.options.pass_through) {
     ld_plugin_status added = library.starts_with("-l")
                                  ? state.add_input_library(library.c_str() + 2)
