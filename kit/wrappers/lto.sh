@@ -41,11 +41,8 @@ kit_refuse_lto_stage() {
 # section: ".byte" lines of 64 bytes. Like the compilers' own assembly it
 # also says that the object needs no executable stack.
 kit_lto_bitcode_section() {
-  local line
   printf '\t.section .llvmbc,"e"\n\t.p2align 2\n'
-  while read -r line; do
-    printf '\t.byte 0x%s\n' "${line// /,0x}"
-  done < <("$KIT_OD" -An -v -tx1 -w64)
+  "$KIT_OD" -An -v -tx1 -w64 | "$KIT_SED" -e 's/ /,0x/g' -e 's/^,/\t.byte /' || return 1
   printf '\t.section .note.GNU-stack,"",@progbits\n'
 }
 
