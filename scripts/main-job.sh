@@ -4,8 +4,10 @@
 # binutils, qemu-user, ldc), builds Kiln, makes the demo kit, compiles and
 # links the example program (examples/hello: two D sources and a C source)
 # for the Wii-class board with the kit's kiln, shows what kind of file that
-# made, and runs it under qemu-ppc. It says what it does as it goes and
-# stops with a message at the step that fails.
+# made, and runs it under qemu-ppc; then builds it again with link-time
+# optimization (-flto), runs that too and shows the code sizes of both. It
+# says what it does as it goes and stops with a message at the step that
+# fails.
 #
 # KILN_BUILD_DIR chooses the build directory (default: build); the kit goes
 # to BUILD/kit and the program to BUILD/demo.
@@ -39,16 +41,17 @@ run_in() {
   (cd "$dir" && "$@")
 }
 
-step "Prerequisites: clang, CMake, Ninja, the PowerPC binutils, qemu-ppc, ldc2"
+step "Prerequisites: clang, CMake, Ninja, the PowerPC binutils, qemu-ppc, ldc2, LLVM's linker plugin"
 "$top/scripts/prerequisites.sh" --demo || stop "install the packages named above, then run this again"
 echo "all there"
 
 step "Build: Kiln"
 cmake -S "$top" -B "$build" -G Ninja >/dev/null || stop "CMake could not configure $build"
-cmake --build "$build" --target kiln || stop "Kiln did not build"
+cmake --build "$build" --target kiln ltoplug || stop "Kiln did not build"
 
 step "Kit: the driver, the compd and compc wrappers of ldc2 and clang, the binutils and the board runtime"
-run_in "$top" "$top/kit/make-kit" --driver "$build/kiln" "$kit" || stop "the kit could not be made"
+run_in "$top" "$top/kit/make-kit" --driver "$build/kiln" --plugin "$build/plugin/libltoplug.so" "$kit" ||
+  stop "the kit could not be made"
 kiln=$kit/bin/kiln
 
 rm -rf "$demo"
@@ -75,3 +78,14 @@ status=0
 echo "hello.elf exited with status $status"
 [ "$status" -eq "$expected_status" ] ||
   stop "the program should have exited with $expected_status, the number of primes below 1000"
+
+step "Link-time optimization: the same program with -flto, D and C optimized together at the link"
+run_in "$demo" "$kiln" -mrvl -O2 -flto -I "$example" -o hello-lto.elf "${sources[@]/#/$example/}" ||
+  stop "building the example with -flto failed"
+status=0
+(cd "$demo" && qemu-ppc hello-lto.elf >/dev/null) || status=$?
+[ "$status" -eq "$expected_status" ] ||
+  stop "the -flto program should have exited with $expected_status too, not $status"
+echo "hello-lto.elf exited with status $status, as hello.elf did"
+(cd "$demo" && powerpc-linux-gnu-size hello.elf hello-lto.elf) |
+  awk 'NR > 1 { print "  " $6 ": " $1 " bytes of text (code and constants)" }'

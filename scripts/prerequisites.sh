@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the tools that build and test Kiln are on this machine: clang,
-# CMake, Ninja, GoogleTest, Python 3 and (for the tests) bash-completion,
-# and for the demo kit (--demo, and --tests, whose end-to-end tests use it)
-# the PowerPC binutils, qemu-ppc and ldc2, and for --tests the build tools
-# make, ccache and distcc. As root it installs what is missing with apt-get;
-# otherwise it names the packages to install and stops.
+# CMake, Ninja, the linker plugin interface header, GoogleTest, Python 3 and
+# (for the tests) bash-completion, and for the demo kit (--demo, and --tests,
+# whose end-to-end tests use it) the PowerPC binutils, qemu-ppc, ldc2 and
+# LLVM's linker plugin, and for --tests the build tools make, ccache and
+# distcc. As root it installs what is missing with apt-get; otherwise it
+# names the packages to install and stops.
 #
 # Usage: scripts/prerequisites.sh [--demo | --tests]
 set -euo pipefail
@@ -15,12 +16,16 @@ command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
 [ -x /usr/bin/python3 ] || missing+=(python3)
+# The header that the linker plugin (plugin/) is built against.
+[ -f /usr/include/plugin-api.h ] || missing+=(binutils-dev)
 if [ "${1:-}" = "--demo" ] || [ "${1:-}" = "--tests" ]; then
   for tool in as ld objcopy ar ranlib readelf; do
     command -v "powerpc-linux-gnu-$tool" >/dev/null 2>&1 || missing+=(binutils-powerpc-linux-gnu)
   done
   command -v qemu-ppc >/dev/null 2>&1 || missing+=(qemu-user)
   command -v ldc2 >/dev/null 2>&1 || missing+=(ldc)
+  # LLVM's linker plugin, which the kit's linker plugin hands -flto links to.
+  [ -f /usr/lib/llvm-14/lib/LLVMgold.so ] || missing+=(llvm-14-linker-tools)
 fi
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)

@@ -128,3 +128,13 @@ deps_run() {
   printf '%s\n' "$rule" >"$file" || exit
   exit 0
 }
+
+# Writes the rule of -MD and -MMD from ldc2's analysis alone, for the
+# compiles that make their code another way (link-time optimization).
+deps_write_from_analysis() {
+  local file=${deps_output:-$deps_file} rule
+  kit_trace "$KIT_LDC2" "${ldc[@]}" -o- "-makedeps=$file" "${inputs[@]}"
+  "$KIT_LDC2" "${ldc[@]}" -o- "-makedeps=$file" "${inputs[@]}" || exit
+  rule=$(deps_rule <"$file") || exit
+  printf '%s\n' "$rule" >"$file" || exit
+}

@@ -25,11 +25,6 @@ kit_refuse() {
   kit_fail "option '$1' is not supported by the kit's $kit_program${2:+ ($2)}"
 }
 
-# The options that only concern a link-time optimizer, which the kit lacks.
-kit_refuse_lto() {
-  kit_fail "option '$1': link-time optimization (-flto) is not supported by the kit"
-}
-
 # Fails unless the option $1, whose argument is the next word, has one: $2 is
 # the number of words left after the option.
 kit_need_value() {
@@ -55,18 +50,18 @@ kit_version_line() {
   printf '%s (Kiln demo kit) for powerpc-eabi, running %s\n' "$kit_program" "${1%:}" >&2
 }
 
-# Replaces the wrapper with the command in its arguments. When the
-# environment names a trace file in KILN_KIT_TRACE, the command is first
-# appended to it as one shell-quoted line (the benchmark replays them).
-kit_exec() {
-  kit_trace "$@"
-  exec "$@"
-}
-
-# Appends the command in its arguments to the trace file, if there is one.
+# When the environment names a trace file in KILN_KIT_TRACE, appends the
+# command in the arguments to it as one shell-quoted line (the benchmark
+# replays them).
 kit_trace() {
   if [[ -n ${KILN_KIT_TRACE:-} ]]; then
     printf '%q ' "$@" >>"$KILN_KIT_TRACE"
     printf '\n' >>"$KILN_KIT_TRACE"
   fi
+}
+
+# Replaces the wrapper with the command in its arguments, recorded first.
+kit_exec() {
+  kit_trace "$@"
+  exec "$@"
 }

@@ -76,11 +76,14 @@ class RefusedOptionTest(KitTestCase):
         self.assertIn("clang: error: unknown argument: '-fipa-pta'", result.stderr)
         self.kiln("-c", "-fstack-protector", "-fshort-enums", "good.c")
 
-    def test_flto_is_refused(self):
+    def test_the_stages_of_a_separate_link_time_optimizer_are_refused(self):
         self.write("good.c", GOOD_C)
-        result = self.kiln("-flto", "-c", "good.c", expect=1)
-        self.assertIn("compc: error: option '-flto': link-time optimization (-flto) is not"
-                      " supported by the kit", result.stderr)
+        for option in ("-fwpa", "-fltrans"):
+            with self.subTest(option=option):
+                result = self.kiln(option, "-c", "good.c", expect=1)
+                self.assertIn(f"compc: error: option '{option}' is not supported by the kit's"
+                              " compc (link-time optimization runs in the kit's linker plugin)",
+                              result.stderr)
 
 
 class UserFilesTest(KitTestCase):
