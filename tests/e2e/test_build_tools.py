@@ -83,14 +83,12 @@ class CMakeDialectsTest(KitTestCase):
     STANDARDS = (("90", "98"), ("99", "11"), ("11", "14"), ("17", "17"), ("", "20"))
 
     def test_each_standard_with_and_without_extensions_builds_and_runs(self):
-        colour = kiln_accepts(self, "-fcolor-diagnostics")
         for c_standard, cxx_standard in self.STANDARDS:
             with self.subTest(c=c_standard, cxx=cxx_standard):
                 build = self.base / f"build-{c_standard}-{cxx_standard}"
                 settings = [f"-DCMAKE_TOOLCHAIN_FILE={self.kit}/share/kiln/powerpc-eabi.cmake",
-                            f"-DDIALECT_C={c_standard}", f"-DDIALECT_CXX={cxx_standard}"]
-                if colour:
-                    settings.append("-DCMAKE_COLOR_DIAGNOSTICS=ON")
+                            f"-DDIALECT_C={c_standard}", f"-DDIALECT_CXX={cxx_standard}",
+                            "-DCMAKE_COLOR_DIAGNOSTICS=ON"]
                 self.succeed([CMAKE, "-S", DIALECTS_PROJECT, "-B", build, "-G", "Ninja",
                               *settings])
                 self.succeed([CMAKE, "--build", build])
@@ -105,12 +103,6 @@ class CMakeDialectsTest(KitTestCase):
         result = self.run_program(args, timeout=120)
         self.assertEqual(result.returncode, 0, result.describe())
         return result
-
-
-def kiln_accepts(test, option):
-    """Whether the kit's kiln takes `option` for a C compile."""
-    source = test.write("probe.c", "int probe;\n")
-    return test.kiln(option, "-fsyntax-only", source.name, expect=None).returncode == 0
 
 
 @requires_ldc2
@@ -159,8 +151,6 @@ class SameCodeTest(KitTestCase):
 
 @unittest.skipUnless(CCACHE, "ccache is not installed")
 class CcacheTest(KitTestCase):
-    COLOUR_OPTION = {"clang": "-fcolor-diagnostics", "gcc": "-fdiagnostics-color"}
-
     def ccache(self, compiler_type, *args):
         env = {"CCACHE_DIR": str(self.base / f"cache-{compiler_type}"),
                "CCACHE_LOGFILE": str(self.base / f"ccache-{compiler_type}.log"),
@@ -176,10 +166,6 @@ class CcacheTest(KitTestCase):
         self.write("unit.cc", CXX_SOURCE)
         for compiler_type in ("detected", "clang", "gcc"):
             with self.subTest(compiler_type=compiler_type):
-                colour = self.COLOUR_OPTION.get(compiler_type)
-                if colour and not kiln_accepts(self, colour):
-                    self.skipTest(f"ccache adds {colour} for this compiler type, which kiln"
-                                  " does not accept yet")
                 for source in ("unit.c", "unit.cc"):
                     log = self.ccache(compiler_type, "-mrvl", "-O2", "-c", source)
                     self.assertIn("Result: cache_miss", log)

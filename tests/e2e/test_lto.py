@@ -150,6 +150,19 @@ class CrossLanguageInlineTest(LtoTestCase):
         # Machine code cannot be inlined; the D side can still be.
         self.assertEqual(self.calls("cross.elf", "twice"), 1)
 
+    def test_dependency_files_are_written_under_lto(self):
+        self.write("helper.d", "module helper;\nextern (C) int helper_value() { return 4; }\n")
+        self.write("user.d", "import helper;\nextern (C) int user() { return helper_value(); }\n")
+        self.write("util.c", "int util(void) { return 5; }\n")
+        for source, rule_file in (("user.d", "user.deps"), ("util.c", "util.d")):
+            with self.subTest(source=source):
+                self.kiln("-mrvl", "-O2", "-flto", "-MMD", "-MP", "-I.", "-c", source)
+                rule = (self.work / rule_file).read_text()
+                stem = source.rsplit(".", 1)[0]
+                self.assertTrue(rule.startswith(f"{stem}.o:"), rule)
+                self.assertIn(source, rule)
+        self.assertIn("helper.d", (self.work / "user.deps").read_text())
+
 
 @requires_ldc2
 class FatObjectTest(LtoTestCase):
