@@ -76,7 +76,7 @@ void save_canonical_switch(const cl_decoded_option &decoded, bool accepted, bool
 
 [[noreturn]] void dump_and_exit(const char *text) {
   std::printf("%s\n", text);
-  host::xexit(final_exit_status());
+  host::xexit(final_exit_status(1));  // no child has run yet
 }
 
 // The driver's action for one of its own options; returns whether the option
@@ -206,7 +206,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
     case OPT_dumpspecs:
       init_spec();
       dump_specs(stdout);
-      host::xexit(final_exit_status());
+      host::xexit(final_exit_status(1));  // no child has run yet
     // Options whose member the option machinery has already set, and the
     // relocation choice that process_command looks for before any option
     // is handled.

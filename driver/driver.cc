@@ -14,6 +14,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
 #include "driver/command-line.h"
+#include "driver/command-runner.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
@@ -54,14 +55,14 @@ void fatal_signal(int sig) {
   std::raise(sig);
 }
 
-int final_exit_status() {
+int final_exit_status(int greatest_child_status) {
   if (int failure = host::close_standard_output()) {
     errno = failure;
     error("cannot write to standard output: %m");
   }
   if (!seen_error())
     return 0;
-  return global_options.opt_pass_exit_codes ? main_sequence.greatest_status : 1;
+  return global_options.opt_pass_exit_codes ? greatest_child_status : 1;
 }
 
 void set_input(const std::string &name) {
@@ -111,6 +112,22 @@ void set_collect_kiln_options() {
 }
 
 namespace {
+
+// The runner of a run: under -### (which a self spec may give too) each
+// command group is only shown, else it runs.
+class run_or_echo final : public command_runner {
+ public:
+  run_or_echo(const command_line_state &line, process_runner &processes, echo_runner &echoes)
+      : line_(line), processes_(processes), echoes_(echoes) {}
+  int run(const command_group &group) override {
+    return line_.verbose_only_flag ? echoes_.run(group) : processes_.run(group);
+  }
+
+ private:
+  const command_line_state &line_;
+  process_runner &processes_;
+  echo_runner &echoes_;
+};
 
 // A signal that the parent ignored stays ignored.
 void install_signal_handlers() {
@@ -516,6 +533,11 @@ int driver_main(int argc, char **argv) {
   install_signal_handlers();
   assemble_multilib_specs();
 
+  process_runner processes(global_options, command_line);
+  echo_runner echoes(command_line);
+  run_or_echo runner(command_line, processes, echoes);
+  spec_eval.runner = &runner;
+
   process_command(decoded);
   init_compilers();
   install_specs();
@@ -538,7 +560,7 @@ int driver_main(int argc, char **argv) {
   // An answer is given even after errors, but the errors decide the status.
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||
       answer_verbose_request())
-    return final_exit_status();
+    return final_exit_status(processes.greatest_status());
 
   compile_and_link(argv0);
 
@@ -547,5 +569,5 @@ int driver_main(int argc, char **argv) {
   delete_temp_files();
   if (command_line.print_help_list)
     print_bug_report_instructions();
-  return final_exit_status();
+  return final_exit_status(processes.greatest_status());
 }

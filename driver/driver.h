@@ -12,7 +12,6 @@ struct infile;
 
 struct main_sequence_state {
   bool at_file_supplied = false;  // a response file changed the arguments
-  int greatest_status = 1;        // the largest exit status of a failed child
   int execution_count = 0;        // command groups run (or echoed) so far
 
   // The current input, set by set_input.
@@ -52,9 +51,10 @@ int driver_main(int argc, char **argv);
 
 // Ends the driver's own output and gives the status to exit with. Standard
 // output is closed first: a failed write or close is reported as an error.
-// Then 0 when no error was reported, else 1, or under -pass-exit-codes the
-// largest exit status of a failed child.
-int final_exit_status();
+// Then 0 when no error was reported, else 1, or under -pass-exit-codes
+// `greatest_child_status`, the largest exit status of a failed child (1
+// when none failed).
+int final_exit_status(int greatest_child_status);
 
 // Reports "NAME: <text of errno>" as an error.
 void perror_with_name(const char *name);

@@ -17,7 +17,7 @@
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
 #include "driver/driver.h"
-#include "driver/execute.h"
+#include "driver/command-runner.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
@@ -319,6 +319,15 @@ const char *linker_option_escape(const char *spec, const char *p) {
   return p;
 }
 
+// Hands the words collected so far to the runner as one command group.
+int run_collected_command() {
+  kiln_assert(!spec_eval.processing_spec_function && spec_eval.runner);
+  command_group group = build_command_group(std::move(spec_eval.argbuf), global_options.opt_wrapper);
+  spec_eval.argbuf.clear();
+  ++main_sequence.execution_count;
+  return spec_eval.runner->run(group);
+}
+
 // A newline: runs the command collected so far, unless it ends in "|" under
 // -pipe, when the next line joins it in a pipeline.
 int end_of_command_line() {
@@ -331,7 +340,7 @@ int end_of_command_line() {
   }
   set_collect_kiln_options();
   if (!argbuf.empty())
-    if (int value = execute())
+    if (int value = run_collected_command())
       return value;
   argbuf.clear();
   spec_eval.arg_going = false;
@@ -484,7 +493,7 @@ int do_spec(const char *spec) {
   if (!argbuf.empty() && argbuf.back() == "|")
     argbuf.pop_back();
   set_collect_kiln_options();
-  return argbuf.empty() ? 0 : execute();
+  return argbuf.empty() ? 0 : run_collected_command();
 }
 
 int do_spec_2(const char *spec) {

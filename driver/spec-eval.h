@@ -1,12 +1,16 @@
 // Spec evaluation: the interpreter of the command-template language. A spec
 // is scanned character by character; words accumulate into the argument
 // vector `argbuf`, "%" escapes substitute inputs, outputs, temporary names,
-// switches and other specs, and each completed command line is handed to
-// `execute`. Conditions (%{...}) are evaluated by the same scanner.
+// switches and other specs, and each completed command line is built into a
+// command group and handed to the evaluator's runner (driver/command-runner.h),
+// which runs it, shows it or records it. Conditions (%{...}) are evaluated by
+// the same scanner.
 #pragma once
 
 #include <string>
 #include <vector>
+
+class command_runner;
 
 // The evaluator's state. A spec function saves all of it, evaluates its
 // argument text in a fresh state and restores it afterwards.
@@ -24,6 +28,9 @@ struct spec_eval_state {
   size_t base_name_start = std::string::npos;
   size_t base_name_end = 0;
   int processing_spec_function = 0;
+  // Receives each finished command group; the main sequence installs the
+  // run's runner, a test one that records.
+  command_runner *runner = nullptr;
 };
 extern spec_eval_state spec_eval;
 

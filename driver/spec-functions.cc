@@ -151,6 +151,7 @@ spec_function_result eval_spec_function(std::string_view name, const std::string
   // arguments are evaluated from a fresh state at the same nesting depth.
   spec_eval_state saved = std::exchange(spec_eval, spec_eval_state{});
   spec_eval.processing_spec_function = saved.processing_spec_function;
+  spec_eval.runner = saved.runner;
   if (do_spec_2(args.c_str()) < 0)
     fatal_error("error in args to spec function %qs", entry->name);
   spec_function_args words = std::move(spec_eval.argbuf);

@@ -256,6 +256,8 @@ TEST_F(SpecEvalTest, LivenessIsLinearAndExact) {
 TEST_F(SpecEvalTest, EchoUnderHashes) {
   command_line.verbose_only_flag = 1;
   global_options.opt_v = 1;
+  echo_runner echoes(command_line);
+  spec_eval.runner = &echoes;
   testing::internal::CaptureStderr();
   EXPECT_EQ(do_spec("prog plain/path-1.x a\\ b $q \"x\"\nnext |\nlast"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -273,6 +275,8 @@ TEST_F(SpecEvalTest, PipelinesUnderPipe) {
   command_line.verbose_only_flag = 1;
   global_options.opt_v = 1;
   global_options.opt_pipe = 1;
+  echo_runner echoes(command_line);
+  spec_eval.runner = &echoes;
   testing::internal::CaptureStderr();
   EXPECT_EQ(do_spec("first -o %|.s |\nsecond %m.s"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -14,6 +14,7 @@
 #include "driver/specs.h"
 #include "driver/temp-files.h"
 #include "tests/driver/driver-state-support.h"
+#include "tests/driver/recording-runner.h"
 
 class SpecFixture : public testing::Test {
  protected:
@@ -25,8 +26,12 @@ class SpecFixture : public testing::Test {
     init_spec();
     set_input("dir/main.d");
     main_sequence.outfiles.assign(1, std::nullopt);
+    spec_eval.runner = &runner;
   }
-  void TearDown() override { delete_temp_files(); }
+  void TearDown() override {
+    spec_eval.runner = nullptr;
+    delete_temp_files();
+  }
 
   // Records switches as the command line would: "O2" is -O2; a word after
   // a blank is a separate argument ("o x.o" is -o x.o).
@@ -38,4 +43,7 @@ class SpecFixture : public testing::Test {
       save_switch(spelling.c_str(), arg ? 1 : 0, &arg, false, true);
     }
   }
+
+  // Receives the commands the specs build.
+  recording_runner runner;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/command-line.h"
+#include "driver/command-runner.h"
 #include "driver/compilers.h"
 #include "driver/driver.h"
 #include "driver/spec-eval.h"
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_spec();
     main_sequence = main_sequence_state{};
     spec_eval = spec_eval_state{};
+    echo_runner echoes(command_line);
+    spec_eval.runner = &echoes;
     set_input("dir/main.d");
     main_sequence.outfiles.assign(1, std::nullopt);
     do_spec(spec.c_str());
