@@ -120,8 +120,8 @@ void swap_in(std::vector<switch_record> &set, std::vector<switch_record> &keep) 
 
 // The words of `spec`, evaluated in the caller's fresh argument vector.
 const std::vector<std::string> &words_of(const char *spec) {
-  do_spec_2(spec);
-  do_spec_1(" ", 0, nullptr);
+  evaluate_spec_words(spec);
+  scan_spec_text(" ", 0, nullptr);
   return spec_eval.argbuf;
 }
 
@@ -167,13 +167,13 @@ bool compile_with_compare_debug(const char *spec) {
   compare_debug_state &m = compare_debug_mode;
   if (m.compare_debug)
     discard_dump_names();
-  bool failed = do_spec(spec) < 0;
+  bool failed = run_spec(spec) < 0;
   if (m.compare_debug && !failed && m.debug_check_temp_file[0]) {
     if (global_options.opt_v)
       inform(0, "recompiling with -fcompare-debug");
     m.compare_debug = -m.compare_debug;
     swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
-    int value = do_spec(spec);
+    int value = run_spec(spec);
     m.compare_debug = -m.compare_debug;
     swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
     if (value < 0) {

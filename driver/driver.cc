@@ -444,7 +444,7 @@ bool link(const char *argv0) {
   // kept once the link succeeded.
   for (const std::string &output : output_file_names())
     record_temp_file(output.c_str(), false, true);
-  if (do_spec(spec_vars.link_command_spec) < 0)
+  if (run_spec(spec_vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;
   else
     clear_failure_queue();

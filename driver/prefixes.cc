@@ -66,7 +66,7 @@ bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
 // than one word (which is an error).
 std::optional<std::string> sysroot_suffix_from_spec(const char *spec, const char *error_text) {
-  if (!*spec || global_options.opt_no_sysroot_suffix || do_spec_2(spec) != 0)
+  if (!*spec || global_options.opt_no_sysroot_suffix || evaluate_spec_words(spec) != 0)
     return std::nullopt;
   if (spec_eval.argbuf.size() > 1) {
     error("%s", error_text);
@@ -79,8 +79,8 @@ std::optional<std::string> sysroot_suffix_from_spec(const char *spec, const char
 
 // The words of startfile_prefix_spec; unset when it is empty or fails.
 std::optional<std::vector<std::string>> startfile_prefix_words() {
-  // do_spec_2 ends the last word itself.
-  if (!*spec_vars.startfile_prefix_spec || do_spec_2(spec_vars.startfile_prefix_spec) != 0)
+  // evaluate_spec_words ends the last word itself.
+  if (!*spec_vars.startfile_prefix_spec || evaluate_spec_words(spec_vars.startfile_prefix_spec) != 0)
     return std::nullopt;
   return spec_eval.argbuf;
 }

@@ -92,14 +92,14 @@ const char *process_brace_body(const char *p, const char *atom, const char *end_
 
   std::string text(body, end_body);
   if (!substituting)
-    return do_spec_1(text.c_str(), 0, nullptr) < 0 ? nullptr : p;
+    return scan_spec_text(text.c_str(), 0, nullptr) < 0 ? nullptr : p;
   size_t length = size_t(end_atom - atom);
   for (size_t i = 0; i < command_line.switches.size(); ++i) {
     const std::string &name = command_line.switches[i].name;
     if (name.compare(0, length, atom, length) != 0 || !check_live_switch(i, int(length)))
       continue;
     std::string rest = name.substr(length);
-    if (do_spec_1(text.c_str(), 0, rest.c_str()) < 0)
+    if (scan_spec_text(text.c_str(), 0, rest.c_str()) < 0)
       return nullptr;
     give_switch(i, true);
     spec_eval.suffix_subst = nullptr;
@@ -212,13 +212,13 @@ void give_switch(size_t index, bool omit_first_word) {
   if (s.live_state & SWITCH_STATE_IGNORED)
     return;
   if (!omit_first_word) {
-    do_spec_1("-", 0, nullptr);
-    do_spec_1(s.name.c_str(), 1, nullptr);
+    scan_spec_text("-", 0, nullptr);
+    scan_spec_text(s.name.c_str(), 1, nullptr);
   }
   for (const std::string &arg : s.arguments) {
-    do_spec_1(" ", 0, nullptr);
+    scan_spec_text(" ", 0, nullptr);
     if (!spec_eval.suffix_subst) {
-      do_spec_1(arg.c_str(), 1, nullptr);
+      scan_spec_text(arg.c_str(), 1, nullptr);
       continue;
     }
     // The argument with its suffix replaced: the last '.' after the last
@@ -229,9 +229,9 @@ void give_switch(size_t index, bool omit_first_word) {
                       ? dot
                       : arg.size();
     std::string replaced = arg.substr(0, keep) + spec_eval.suffix_subst;
-    do_spec_1(replaced.c_str(), 1, nullptr);
+    scan_spec_text(replaced.c_str(), 1, nullptr);
   }
-  do_spec_1(" ", 0, nullptr);
+  scan_spec_text(" ", 0, nullptr);
   s.accepted = true;
 }
 

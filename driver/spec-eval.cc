@@ -64,8 +64,8 @@ void reset_argument_flags() {
 
 // A text that becomes exactly one argument, blanks and all.
 void store_literal_argument(const std::string &text) {
-  do_spec_1(text.c_str(), 1, nullptr);
-  do_spec_1(" ", 0, nullptr);
+  scan_spec_text(text.c_str(), 1, nullptr);
+  scan_spec_text(" ", 0, nullptr);
 }
 
 bool is_suffix_char(char c) {
@@ -374,7 +374,7 @@ int evaluate_named(std::string_view name, const char *text) {
   struct pop_on_exit {
     ~pop_on_exit() { spec_limits.named_specs.pop_back(); }
   } pop;
-  return do_spec_1(text, 0, nullptr);
+  return scan_spec_text(text, 0, nullptr);
 }
 
 // The specs that one letter after '%' evaluates (%C is the preprocessor's,
@@ -485,8 +485,8 @@ void end_going_arg() {
   }
 }
 
-int do_spec(const char *spec) {
-  int value = do_spec_2(spec);
+int run_spec(const char *spec) {
+  int value = evaluate_spec_words(spec);
   if (value != 0)
     return value;
   std::vector<std::string> &argbuf = spec_eval.argbuf;
@@ -496,19 +496,19 @@ int do_spec(const char *spec) {
   return argbuf.empty() ? 0 : run_collected_command();
 }
 
-int do_spec_2(const char *spec) {
+int evaluate_spec_words(const char *spec) {
   spec_eval.argbuf.clear();
   spec_eval.obstack.clear();
   spec_eval.base_name_start = std::string::npos;
   spec_eval.arg_going = false;
   reset_argument_flags();
   spec_eval.suffix_subst = nullptr;
-  int result = do_spec_1(spec, 0, nullptr);
+  int result = scan_spec_text(spec, 0, nullptr);
   end_going_arg();
   return result;
 }
 
-int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part) {
   const char *p = spec;
   if (inswitch && !*p)
     spec_eval.arg_going = true;
@@ -703,8 +703,8 @@ int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
           case '*':
             if (soft_matched_part) {
               if (*soft_matched_part)
-                do_spec_1(soft_matched_part, 1, nullptr);
-              do_spec_1(" ", 0, nullptr);
+                scan_spec_text(soft_matched_part, 1, nullptr);
+              scan_spec_text(" ", 0, nullptr);
             } else {
               error("spec failure: %<%%*%> has not been initialized by pattern match");
             }
@@ -734,8 +734,8 @@ void do_specs_vec(const std::vector<std::string> &list) {
 }
 
 void do_self_spec(const char *spec) {
-  do_spec_2(spec);
-  do_spec_1(" ", 0, nullptr);
+  evaluate_spec_words(spec);
+  scan_spec_text(" ", 0, nullptr);
   for (switch_record &s : command_line.switches)
     if (s.live_state & SWITCH_STATE_IGNORED)
       s.live_state |= SWITCH_STATE_IGNORED_FOR_GOOD;

@@ -34,16 +34,18 @@ struct spec_eval_state {
 };
 extern spec_eval_state spec_eval;
 
-// Evaluates a whole spec and runs what it builds; 0 on success.
-int do_spec(const char *spec);
+// Evaluates a whole spec from a fresh state and hands every command it
+// builds, the last one too, to the runner; 0 on success.
+int run_spec(const char *spec);
 
-// Evaluates a spec without running the last command; the words stay in
-// `spec_eval.argbuf`.
-int do_spec_2(const char *spec);
+// Evaluates a spec from a fresh state; the words of its last command line
+// stay in `spec_eval.argbuf` (the lines before it go to the runner).
+int evaluate_spec_words(const char *spec);
 
-// The scanner: `inswitch` makes the whole text one literal fragment;
-// `soft_matched_part` is what %* stands for (null when no match is in force).
-int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part);
+// The scanner, which goes on in the current state: `inswitch` makes the
+// whole text one literal fragment; `soft_matched_part` is what %* stands
+// for (null when no match is in force).
+int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part);
 
 // Finishes the argument in progress.
 void end_going_arg();

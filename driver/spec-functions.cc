@@ -152,7 +152,7 @@ spec_function_result eval_spec_function(std::string_view name, const std::string
   spec_eval_state saved = std::exchange(spec_eval, spec_eval_state{});
   spec_eval.processing_spec_function = saved.processing_spec_function;
   spec_eval.runner = saved.runner;
-  if (do_spec_2(args.c_str()) < 0)
+  if (evaluate_spec_words(args.c_str()) < 0)
     fatal_error("error in args to spec function %qs", entry->name);
   spec_function_args words = std::move(spec_eval.argbuf);
 
@@ -176,7 +176,7 @@ const char *handle_spec_function(const char *p) {
 
   spec_function_result result = eval_spec_function(
       std::string_view(p, name_end - p), std::string(name_end + 1, args_end));
-  bool failed = result && do_spec_1(result->c_str(), 0, nullptr) < 0;
+  bool failed = result && scan_spec_text(result->c_str(), 0, nullptr) < 0;
 
   --spec_eval.processing_spec_function;
   return failed ? nullptr : args_end + 1;

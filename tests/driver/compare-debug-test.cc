@@ -41,7 +41,7 @@ class CompareDebugTest : public SpecFixture {
   }
 
   static words eval(const char *spec) {
-    do_spec_2(spec);
+    evaluate_spec_words(spec);
     return spec_eval.argbuf;
   }
 };
@@ -127,7 +127,7 @@ TEST_F(CompareDebugTest, WrongArgumentsAreFatal) {
   };
   compare_debug_mode.compare_debug = -1;
   for (const auto &c : cases)
-    EXPECT_EXIT(do_spec_2(c.spec), testing::ExitedWithCode(1),
+    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1),
                 testing::StrEq(std::string("kiln: fatal error: ") + c.message +
                                "\ncompilation terminated.\n"))
         << c.spec;

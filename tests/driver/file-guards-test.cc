@@ -39,7 +39,7 @@ class FileGuardsTest : public SpecFixture {
   static words eval_for(int input, const std::string &file, const char *spec) {
     main_sequence.input_file_number = input;
     set_input(file);
-    do_spec_2(spec);
+    evaluate_spec_words(spec);
     return spec_eval.argbuf;
   }
 };

@@ -26,7 +26,7 @@ class SpecEvalTest : public SpecFixture {
   // The words of `spec`, with what the diagnostics printed.
   static words eval(const char *spec, std::string *messages = nullptr) {
     testing::internal::CaptureStderr();
-    int result = do_spec_2(spec);
+    int result = evaluate_spec_words(spec);
     std::string printed = testing::internal::GetCapturedStderr();
     if (messages)
       *messages = printed;
@@ -58,8 +58,8 @@ TEST_F(SpecEvalTest, WordsAndQuoting) {
 }
 
 TEST_F(SpecEvalTest, EmptyLiteralIsOneEmptyArgument) {
-  do_spec_2("");
-  do_spec_1("", 1, nullptr);
+  evaluate_spec_words("");
+  scan_spec_text("", 1, nullptr);
   end_going_arg();
   EXPECT_EQ(spec_eval.argbuf, words{""});
 }
@@ -114,7 +114,7 @@ TEST_F(SpecEvalTest, ErrorsThatLetScanningGoOn) {
 
 TEST_F(SpecEvalTest, PercentEStopsTheSpec) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(do_spec_2("a %eno way\nb"), -1);
+  EXPECT_EQ(evaluate_spec_words("a %eno way\nb"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "kiln: error: no way\n");
 }
 
@@ -137,7 +137,7 @@ TEST_F(SpecEvalTest, MalformedSpecsAreFatal) {
       {"%:replace-extension(a\nb .c)", "spec function arguments 'a\nb .c' contain a newline"},
   };
   for (const auto &c : cases)
-    EXPECT_EXIT(do_spec_2(c.spec), testing::ExitedWithCode(1),
+    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1),
                 testing::StrEq(std::string("kiln: fatal error: ") + c.message +
                                "\ncompilation terminated.\n"))
         << c.spec;
@@ -259,7 +259,7 @@ TEST_F(SpecEvalTest, EchoUnderHashes) {
   echo_runner echoes(command_line);
   spec_eval.runner = &echoes;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(do_spec("prog plain/path-1.x a\\ b $q \"x\"\nnext |\nlast"), 0);
+  EXPECT_EQ(run_spec("prog plain/path-1.x a\\ b $q \"x\"\nnext |\nlast"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "COLLECT_KILN_OPTIONS=\n"
             " prog plain/path-1.x \"a b\" \"\\$q\" \"\\\"x\\\"\"\n"
@@ -278,7 +278,7 @@ TEST_F(SpecEvalTest, PipelinesUnderPipe) {
   echo_runner echoes(command_line);
   spec_eval.runner = &echoes;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(do_spec("first -o %|.s |\nsecond %m.s"), 0);
+  EXPECT_EQ(run_spec("first -o %|.s |\nsecond %m.s"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "COLLECT_KILN_OPTIONS=\n"
             " first -o - |\n"

@@ -44,7 +44,7 @@ class SpecFunctionsTest : public testing::Test {
 
   // The words that evaluating `spec` leaves in the argument vector.
   static words evaluate(const char *spec) {
-    EXPECT_EQ(do_spec_2(spec), 0) << spec;
+    EXPECT_EQ(evaluate_spec_words(spec), 0) << spec;
     return spec_eval.argbuf;
   }
 
@@ -142,7 +142,7 @@ TEST_F(SpecFunctionsTest, HandleReturnsThePositionAfterTheCallOrNullOnFailure) {
   EXPECT_EQ(spec_eval.processing_spec_function, 0);
 
   testing::internal::CaptureStderr();
-  EXPECT_LT(do_spec_2("%:if-exists-else(/no/such/file \\%ebad) rest"), 0);
+  EXPECT_LT(evaluate_spec_words("%:if-exists-else(/no/such/file \\%ebad) rest"), 0);
   testing::internal::GetCapturedStderr();
 }
 
@@ -164,12 +164,12 @@ TEST_F(SpecFunctionsDeathTest, MalformedCallsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(do_spec_2(c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1), fatal(c.message));
   }
 }
 
 TEST_F(SpecFunctionsDeathTest, FailedArgumentsAreFatal) {
-  EXPECT_EXIT(do_spec_2("%:replace-extension(a %eno .o)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words("%:replace-extension(a %eno .o)"), testing::ExitedWithCode(1),
               exactly("kiln: error: no .o\n"
                       "kiln: fatal error: error in args to spec function 'replace-extension'\n"
                       "compilation terminated.\n"));
@@ -198,7 +198,7 @@ TEST_F(SpecFunctionsDeathTest, WrongArgumentCountsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(do_spec_2(c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1), fatal(c.message));
   }
 }
 
@@ -239,7 +239,7 @@ TEST_F(SpecFunctionsTest, GetenvKeepsTheValueLiteralAndEvaluatesTheSuffix) {
 
 TEST_F(SpecFunctionsDeathTest, GetenvOfAnUnsetVariableIsFatal) {
   unsetenv(variable);
-  EXPECT_EXIT(do_spec_2("%:getenv(KILN_SPEC_FUNCTION_TEST x)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words("%:getenv(KILN_SPEC_FUNCTION_TEST x)"), testing::ExitedWithCode(1),
               fatal("environment variable 'KILN_SPEC_FUNCTION_TEST' not defined"));
 }
 
@@ -328,7 +328,7 @@ TEST_F(SpecFunctionsFileTest, IncludeReadsASpecsFileFromThePrefixesOrAsNamed) {
 }
 
 TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {
-  EXPECT_EXIT(do_spec_2("%:include(missing.specs)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words("%:include(missing.specs)"), testing::ExitedWithCode(1),
               exactly("kiln: error: missing.specs: No such file or directory\n"));
 }
 
@@ -399,7 +399,7 @@ TEST_F(SpecFunctionsDeathTest, VersionCompareErrorsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(do_spec_2(c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1), fatal(c.message));
   }
 }
 

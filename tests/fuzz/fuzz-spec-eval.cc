@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     spec_eval.runner = &echoes;
     set_input("dir/main.d");
     main_sequence.outfiles.assign(1, std::nullopt);
-    do_spec(spec.c_str());
+    run_spec(spec.c_str());
   });
   delete_temp_files();
   return 0;
