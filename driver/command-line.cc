@@ -13,10 +13,8 @@
 #include "driver/d-spec.h"
 #include "driver/driver.h"
 #include "driver/prefixes.h"
-#include "driver/queries.h"
 #include "driver/specs.h"
 #include "host/host-conventions.h"
-#include "host/xmalloc.h"
 #include "options/opts-suggest.h"
 
 command_line_state command_line;
@@ -72,11 +70,6 @@ void for_each_comma_piece(const char *text, F add) {
 void save_canonical_switch(const cl_decoded_option &decoded, bool accepted, bool in_table) {
   save_switch(decoded.canonical_form[0], decoded.canonical_form_count - 1,
               &decoded.canonical_form[1], accepted, in_table);
-}
-
-[[noreturn]] void dump_and_exit(const char *text) {
-  std::printf("%s\n", text);
-  host::xexit(final_exit_status(1));  // no child has run yet
 }
 
 // The driver's action for one of its own options; returns whether the option
@@ -195,18 +188,18 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       global_options.opt_print_file_name = "libkiln.a";
       return then_save::no;
     case OPT_dumpmachine:
-      dump_and_exit(KILN_TARGET_MACHINE);
+      command_line.query = immediate_query::DUMPMACHINE;
+      return then_save::no;
     case OPT_dumpversion:
-      dump_and_exit(KILN_VERSION);
+      command_line.query = immediate_query::DUMPVERSION;
+      return then_save::no;
     case OPT__complete_eq:
-      init_compilers();
-      print_completions(arg);
-      std::fflush(stdout);
-      host::xexit(0);
+      command_line.query = immediate_query::COMPLETE;
+      command_line.completion_prefix = arg;
+      return then_save::no;
     case OPT_dumpspecs:
-      init_spec();
-      dump_specs(stdout);
-      host::xexit(final_exit_status(1));  // no child has run yet
+      command_line.query = immediate_query::DUMPSPECS;
+      return then_save::no;
     // Options whose member the option machinery has already set, and the
     // relocation choice that process_command looks for before any option
     // is handled.
@@ -370,6 +363,8 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     else
       read_cmdline_option(&global_options, &global_options_set, &decoded, 0, CLASS_DRIVER,
                           &handlers, global_dc);
+    if (command_line.query != immediate_query::NONE)
+      return;
   }
 
   settle_save_temps_prefix();

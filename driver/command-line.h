@@ -43,6 +43,16 @@ struct infile {
   bool is_preprocessed = false;
 };
 
+// An option answered at once: the options up to it are read, the ones after
+// it are not, and the main sequence answers it and ends the run.
+enum class immediate_query {
+  NONE,
+  DUMPMACHINE,  // -dumpmachine: the target machine
+  DUMPVERSION,  // -dumpversion: the version
+  DUMPSPECS,    // -dumpspecs: the built-in specs
+  COMPLETE,     // --complete=PREFIX: the completions of the prefix
+};
+
 struct file_closer {
   void operator()(FILE *stream) const { std::fclose(stream); }
 };
@@ -68,6 +78,8 @@ struct command_line_state {
   std::optional<std::string> target_system_root;
   bool target_system_root_changed = false;
   int added_libraries = 0;       // libraries the language driver added
+  immediate_query query = immediate_query::NONE;
+  std::string completion_prefix;  // the PREFIX of --complete=
 };
 extern command_line_state command_line;
 
@@ -76,7 +88,7 @@ extern command_line_state command_line;
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded);
 
 // Records the decoded options (element 0 is the program name). The language
-// driver may rewrite them first.
+// driver may rewrite them first. An immediate query stops the reading.
 void process_command(std::vector<cl_decoded_option> &decoded_options);
 
 // The handler of CLASS_DRIVER options; always true.

@@ -55,6 +55,16 @@ void fatal_signal(int sig) {
   std::raise(sig);
 }
 
+int immediate_answer_status(const command_line_state &line) {
+  // No child has run yet; completions are a shell's, whatever was reported.
+  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
+}
+
+void end_run_with_immediate_answer() {
+  answer_immediate_query(command_line);
+  host::xexit(immediate_answer_status(command_line));
+}
+
 int final_exit_status(int greatest_child_status) {
   if (int failure = host::close_standard_output()) {
     errno = failure;
@@ -539,6 +549,8 @@ int driver_main(int argc, char **argv) {
   spec_eval.runner = &runner;
 
   process_command(decoded);
+  if (answer_immediate_query(command_line))
+    return immediate_answer_status(command_line);
   init_compilers();
   install_specs();
   prepare_compare_debug_switches();

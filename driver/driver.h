@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+struct command_line_state;
 struct compiler_entry;
 struct infile;
 
@@ -55,6 +56,13 @@ int driver_main(int argc, char **argv);
 // `greatest_child_status`, the largest exit status of a failed child (1
 // when none failed).
 int final_exit_status(int greatest_child_status);
+
+// The exit status of a run that answered its immediate query.
+int immediate_answer_status(const command_line_state &line);
+
+// A self spec asked an immediate query: it is answered, and the run ends
+// there, as it would on the command line.
+[[noreturn]] void end_run_with_immediate_answer();
 
 // Reports "NAME: <text of errno>" as an error.
 void perror_with_name(const char *name);

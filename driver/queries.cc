@@ -166,6 +166,29 @@ void print_bug_report_instructions() {
   std::printf("%s\n", KILN_BUGURL);
 }
 
+bool answer_immediate_query(const command_line_state &line) {
+  switch (line.query) {
+    case immediate_query::NONE:
+      return false;
+    case immediate_query::DUMPMACHINE:
+      std::printf("%s\n", KILN_TARGET_MACHINE);
+      return true;
+    case immediate_query::DUMPVERSION:
+      std::printf("%s\n", KILN_VERSION);
+      return true;
+    case immediate_query::DUMPSPECS:
+      init_spec();
+      dump_specs(stdout);
+      return true;
+    case immediate_query::COMPLETE:
+      init_compilers();
+      print_completions(line.completion_prefix.c_str());
+      std::fflush(stdout);
+      return true;
+  }
+  return false;
+}
+
 void print_completions(const char *prefix) {
   separate_values_fn languages_of_x = [](unsigned index) {
     return index == OPT_x ? compiler_language_names() : std::vector<std::string>{};

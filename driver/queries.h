@@ -7,6 +7,13 @@
 // then returns 0).
 #pragma once
 
+struct command_line_state;
+
+// The immediate query of `line` (-dumpmachine, -dumpversion, -dumpspecs,
+// --complete=), answered on standard output; false when none was asked.
+// --complete= sets up `compilers` for the -x languages.
+bool answer_immediate_query(const command_line_state &line);
+
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output; false when none was asked.
 bool answer_installation_query();

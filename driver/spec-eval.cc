@@ -772,6 +772,8 @@ void do_self_spec(const char *spec) {
                             &handlers, global_dc);
         break;
     }
+    if (command_line.query != immediate_query::NONE)
+      end_run_with_immediate_answer();
   }
   // A switch that the specs themselves add (such as -pthread for -fopenmp)
   // is one the built-in specs may accept, even when the option table does

@@ -302,4 +302,30 @@ TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
   reset();
 }
 
+TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequence) {
+  struct {
+    std::vector<std::string> args;
+    immediate_query query;
+    std::string prefix;
+  } cases[] = {
+      {{"-O2", "-dumpversion", "-no-such-option", "late.d"}, immediate_query::DUMPVERSION, ""},
+      {{"-O2", "-dumpmachine", "-no-such-option"}, immediate_query::DUMPMACHINE, ""},
+      {{"-O2", "-dumpspecs", "-dumpversion"}, immediate_query::DUMPSPECS, ""},
+      {{"-O2", "--complete=-fno-", "-no-such-option"}, immediate_query::COMPLETE, "-fno-"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    reset();
+    // Nothing after the query is read: no error, no switch, no input.
+    EXPECT_EQ(record(c.args), "");
+    EXPECT_EQ(command_line.query, c.query);
+    EXPECT_EQ(command_line.completion_prefix, c.prefix);
+    expect_switches({{"O2", {}, false, true}});
+    EXPECT_TRUE(command_line.infiles.empty());
+  }
+  reset();
+  record({"-O2"});
+  EXPECT_EQ(command_line.query, immediate_query::NONE);
+}
+
 }  // namespace
