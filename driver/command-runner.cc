@@ -17,7 +17,6 @@
 #include "driver/command-line.h"
 #include "driver/driver.h"
 #include "driver/prefixes.h"
-#include "driver/spec-eval.h"
 #include "driver/temp-files.h"
 #include "host/pex-common.h"
 #include "host/strsignal.h"
@@ -158,7 +157,7 @@ int process_runner::run(const command_group &group) {
   bool record_times = options_.opt_time || times_file;
   std::unique_ptr<host::process_set> set =
       host::pex_init(host::PEX_INIT_USE_PIPES | (record_times ? host::PEX_INIT_RECORD_TIMES : 0),
-                     progname, current_temp_filename());
+                     progname, group.temp_base.c_str());
   for (size_t i = 0; i < commands.size(); ++i) {
     const command &command = commands[i];
     std::vector<const char *> argv;

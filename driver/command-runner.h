@@ -24,6 +24,9 @@ struct command {
 // -pipe pipeline, the output of each the input of the next.
 struct command_group {
   std::vector<command> commands;
+  // The most recent temporary name of the run: the process layer names the
+  // files it makes for itself after it.
+  std::string temp_base;
 };
 
 // The group of the evaluator's finished words: "|" elements separate the

@@ -119,10 +119,10 @@ void swap_in(std::vector<switch_record> &set, std::vector<switch_record> &keep) 
 }
 
 // The words of `spec`, evaluated in the caller's fresh argument vector.
-const std::vector<std::string> &words_of(const char *spec) {
-  evaluate_spec_words(spec);
-  scan_spec_text(" ", 0, nullptr);
-  return spec_eval.argbuf;
+const std::vector<std::string> &words_of(spec_evaluator &ev, const char *spec) {
+  evaluate_spec_words(ev, spec);
+  scan_spec_text(ev, " ", 0, nullptr);
+  return ev.state.argbuf;
 }
 
 void discard_dump_names() {
@@ -140,14 +140,14 @@ std::string hexadecimal(uint64_t value) {
 
 }  // namespace
 
-void prepare_compare_debug_switches() {
+void prepare_compare_debug_switches(spec_evaluator &ev) {
   compare_debug_state &m = compare_debug_mode;
   if (!m.compare_debug)
     return;
   const char *self_opt = "%:compare-debug-self-opt()";
   if (!m.compare_debug_second) {
     m.switches_debug_check[1] = command_line.switches;
-    do_self_spec(self_opt);
+    do_self_spec(ev, self_opt);
     swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
   }
   // Without -save-temps for the moment, so that %j is not computed as a
@@ -155,7 +155,7 @@ void prepare_compare_debug_switches() {
   int save_temps = command_line.save_temps_flag;
   command_line.save_temps_flag = 0;
   m.compare_debug = -m.compare_debug;
-  do_self_spec(self_opt);
+  do_self_spec(ev, self_opt);
   command_line.save_temps_flag = save_temps;
   if (!m.compare_debug_second) {
     m.compare_debug = -m.compare_debug;
@@ -163,17 +163,17 @@ void prepare_compare_debug_switches() {
   }
 }
 
-bool compile_with_compare_debug(const char *spec) {
+bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
   compare_debug_state &m = compare_debug_mode;
   if (m.compare_debug)
     discard_dump_names();
-  bool failed = run_spec(spec) < 0;
+  bool failed = run_spec(ev, spec) < 0;
   if (m.compare_debug && !failed && m.debug_check_temp_file[0]) {
     if (global_options.opt_v)
       inform(0, "recompiling with -fcompare-debug");
     m.compare_debug = -m.compare_debug;
     swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
-    int value = run_spec(spec);
+    int value = run_spec(ev, spec);
     m.compare_debug = -m.compare_debug;
     swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
     if (value < 0) {
@@ -238,11 +238,11 @@ uint64_t get_random_number() {
   return uint64_t(int64_t(millis)) ^ uint64_t(int64_t(getpid()));
 }
 
-spec_function_result compare_debug_dump_opt_spec_function(const spec_function_args &args) {
+spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-dump-opt");
-  std::vector<std::string> dumps = words_of("%{fdump-final-insns=*:%*}");
+  std::vector<std::string> dumps = words_of(ev, "%{fdump-final-insns=*:%*}");
   std::string name, option;
   if (!dumps.empty() && dumps.back() != ".") {
     // The user's own -fdump-final-insns= stays in force.
@@ -253,7 +253,7 @@ spec_function_result compare_debug_dump_opt_spec_function(const spec_function_ar
     if (dumps.empty() && m.compare_debug == 0)
       return std::nullopt;
     const std::vector<std::string> &generated =
-        words_of(dumps.empty() ? "%g.gkd" : "%{o*:%*}%{!o:%{!S:%b%O}%{S:%b.s}}");
+        words_of(ev, dumps.empty() ? "%g.gkd" : "%{o*:%*}%{!o:%{!S:%b%O}%{S:%b.s}}");
     kiln_assert(!generated.empty());
     name = generated.back() + (dumps.empty() ? "" : ".gkd");
     option = "-fdump-final-insns=" + name;
@@ -272,13 +272,13 @@ spec_function_result compare_debug_dump_opt_spec_function(const spec_function_ar
   return result;
 }
 
-spec_function_result compare_debug_self_opt_spec_function(const spec_function_args &args) {
+spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-self-opt");
   if (m.compare_debug >= 0)
     return std::nullopt;
-  const std::vector<std::string> &output = words_of("%{c|S:%{o*:%*}}");
+  const std::vector<std::string> &output = words_of(ev, "%{c|S:%{o*:%*}}");
   if (output.empty())
     m.debug_auxbase_opt.reset();
   else
@@ -288,7 +288,7 @@ spec_function_result compare_debug_self_opt_spec_function(const spec_function_ar
          m.compare_debug_opt;
 }
 
-spec_function_result compare_debug_auxbase_opt_spec_function(const spec_function_args &args) {
+spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (args.empty())
     fatal_error("too few arguments to %%:compare-debug-auxbase-opt");

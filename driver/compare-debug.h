@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct spec_evaluator;
+
 #include "driver/command-line.h"
 #include "driver/spec-functions.h"
 #include "options/opts-decode.h"
@@ -45,12 +47,12 @@ void save_compare_debug_switch();
 
 // Main sequence step 20: the switches of the second compilation, made from
 // those of the first by the self spec "%:compare-debug-self-opt()".
-void prepare_compare_debug_switches();
+void prepare_compare_debug_switches(spec_evaluator &ev);
 
 // Compiles the current input with `spec`: once, or, in compare-debug mode,
 // a second time with the second set of switches, comparing the two dumps.
 // Returns whether the input failed.
-bool compile_with_compare_debug(const char *spec);
+bool compile_with_compare_debug(spec_evaluator &ev, const char *spec);
 
 // Compares the two dumps; 0 when equal, 1 when they differ or cannot be read.
 int compare_files();
@@ -58,6 +60,6 @@ int compare_files();
 uint64_t get_random_number();
 
 // The spec functions of the mode.
-spec_function_result compare_debug_dump_opt_spec_function(const spec_function_args &args);
-spec_function_result compare_debug_self_opt_spec_function(const spec_function_args &args);
-spec_function_result compare_debug_auxbase_opt_spec_function(const spec_function_args &args);
+spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev, const spec_function_args &args);

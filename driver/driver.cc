@@ -329,7 +329,7 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
 }
 
 // Steps 13 to 19: the specs files and the specs that add switches.
-void install_specs() {
+void install_specs(spec_evaluator &ev) {
   std::optional<std::string> main_file = find_a_file(startfile_prefixes, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
     read_specs(main_file->c_str(), true, false);
@@ -340,11 +340,11 @@ void install_specs() {
     read_specs(machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
-    do_option_spec(entry.name, entry.spec);
+    do_option_spec(ev, entry.name, entry.spec);
   for (const char *spec : driver_self_specs)
-    do_self_spec(spec);
+    do_self_spec(ev, spec);
 
-  add_machine_and_startfile_prefixes();
+  add_machine_and_startfile_prefixes(ev);
   if (command_line.target_system_root)
     set_spec("link", (std::string("%(sysroot_spec) ") + spec_vars.link_spec).c_str(), false);
 
@@ -354,7 +354,7 @@ void install_specs() {
   }
   for (const spec_entry *entry : named_specs())
     if (entry->spec_name == "self_spec")
-      do_self_spec(*entry->value_slot);
+      do_self_spec(ev, *entry->value_slot);
 }
 
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
@@ -393,7 +393,7 @@ void choose_compilers(std::vector<bool> &explicit_linker_input) {
 }
 
 // Step 37: each input's compiler spec, one input after the other.
-void compile_inputs(std::vector<bool> &explicit_linker_input) {
+void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input) {
   main_sequence_state &m = main_sequence;
   for (size_t i = 0; i < command_line.infiles.size(); ++i) {
     infile &f = command_line.infiles[i];
@@ -411,7 +411,7 @@ void compile_inputs(std::vector<bool> &explicit_linker_input) {
             m.input_file_compiler->spec_text + 1);
       failed = true;
     } else if (m.input_file_compiler) {
-      failed = compile_with_compare_debug(m.input_file_compiler->spec_text);
+      failed = compile_with_compare_debug(ev, m.input_file_compiler->spec_text);
       f.is_compiled = true;
     } else {
       explicit_linker_input[i] = true;
@@ -425,7 +425,7 @@ void compile_inputs(std::vector<bool> &explicit_linker_input) {
 }
 
 // Step 41: the link spec. Returns whether any command ran (or was echoed).
-bool link(const char *argv0) {
+bool link(spec_evaluator &ev, const char *argv0) {
   int executed_before = main_sequence.execution_count;
   if (!command_line.have_c) {
     if (std::strcmp(spec_vars.linker_name_spec, "linkwrap") == 0 &&
@@ -454,7 +454,7 @@ bool link(const char *argv0) {
   // kept once the link succeeded.
   for (const std::string &output : output_file_names())
     record_temp_file(output.c_str(), false, true);
-  if (run_spec(spec_vars.link_command_spec) < 0)
+  if (run_spec(ev, spec_vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;
   else
     clear_failure_queue();
@@ -462,7 +462,7 @@ bool link(const char *argv0) {
 }
 
 // Steps 31 to 42: compiling every input and linking.
-void compile_and_link(const char *argv0) {
+void compile_and_link(spec_evaluator &ev, const char *argv0) {
   main_sequence_state &m = main_sequence;
   std::vector<infile> &infiles = command_line.infiles;
   if (int(infiles.size()) == command_line.added_libraries)
@@ -485,7 +485,7 @@ void compile_and_link(const char *argv0) {
   if (command_line.save_temps_flag)
     note_run_files();
 
-  compile_inputs(explicit_linker_input);
+  compile_inputs(ev, explicit_linker_input);
 
   for (const infile &f : infiles)
     if (f.chosen_compiler || (f.language_name && (*f.language_name)[0] != '*')) {
@@ -504,7 +504,7 @@ void compile_and_link(const char *argv0) {
       ++linker_inputs;
   bool linker_was_run = false;
   if (linker_inputs > 0 && !seen_error() && command_line.print_subprocess_help < 2)
-    linker_was_run = link(argv0);
+    linker_was_run = link(ev, argv0);
 
   if (!linker_was_run && !seen_error())
     for (size_t i = 0; i < infiles.size(); ++i)
@@ -546,14 +546,15 @@ int driver_main(int argc, char **argv) {
   process_runner processes(global_options, command_line);
   echo_runner echoes(command_line);
   run_or_echo runner(command_line, processes, echoes);
-  spec_eval.runner = &runner;
+  // The run's spec evaluator, passed to everything that evaluates specs.
+  spec_evaluator ev(runner);
 
   process_command(decoded);
   if (answer_immediate_query(command_line))
     return immediate_answer_status(command_line);
   init_compilers();
-  install_specs();
-  prepare_compare_debug_switches();
+  install_specs(ev);
+  prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix();
   validate_all_switches();
   set_multilib_dir();
@@ -574,7 +575,7 @@ int driver_main(int argc, char **argv) {
       answer_verbose_request())
     return final_exit_status(processes.greatest_status());
 
-  compile_and_link(argv0);
+  compile_and_link(ev, argv0);
 
   if (seen_error())
     delete_failure_queue();

@@ -65,24 +65,24 @@ bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
 // Expands a sysroot suffix spec into the one word it must give; unset when
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
 // than one word (which is an error).
-std::optional<std::string> sysroot_suffix_from_spec(const char *spec, const char *error_text) {
-  if (!*spec || global_options.opt_no_sysroot_suffix || evaluate_spec_words(spec) != 0)
+std::optional<std::string> sysroot_suffix_from_spec(spec_evaluator &ev, const char *spec, const char *error_text) {
+  if (!*spec || global_options.opt_no_sysroot_suffix || evaluate_spec_words(ev, spec) != 0)
     return std::nullopt;
-  if (spec_eval.argbuf.size() > 1) {
+  if (ev.state.argbuf.size() > 1) {
     error("%s", error_text);
     return std::nullopt;
   }
-  if (spec_eval.argbuf.empty())
+  if (ev.state.argbuf.empty())
     return std::nullopt;
-  return spec_eval.argbuf[0];
+  return ev.state.argbuf[0];
 }
 
 // The words of startfile_prefix_spec; unset when it is empty or fails.
-std::optional<std::vector<std::string>> startfile_prefix_words() {
+std::optional<std::vector<std::string>> startfile_prefix_words(spec_evaluator &ev) {
   // evaluate_spec_words ends the last word itself.
-  if (!*spec_vars.startfile_prefix_spec || evaluate_spec_words(spec_vars.startfile_prefix_spec) != 0)
+  if (!*spec_vars.startfile_prefix_spec || evaluate_spec_words(ev, spec_vars.startfile_prefix_spec) != 0)
     return std::nullopt;
-  return spec_eval.argbuf;
+  return ev.state.argbuf;
 }
 
 }  // namespace
@@ -194,20 +194,20 @@ void add_standard_prefixes() {
              true);
 }
 
-void add_machine_and_startfile_prefixes() {
+void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
   if (is_native() && *spec_vars.md_exec_prefix)
     add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
-  if (auto suffix = sysroot_suffix_from_spec(
+  if (auto suffix = sysroot_suffix_from_spec(ev, 
           spec_vars.sysroot_suffix_spec, "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     target_sysroot_suffix = suffix;
-  if (auto suffix = sysroot_suffix_from_spec(
+  if (auto suffix = sysroot_suffix_from_spec(ev, 
           spec_vars.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     target_sysroot_hdrs_suffix = suffix;
 
-  if (auto words = startfile_prefix_words()) {
+  if (auto words = startfile_prefix_words(ev)) {
     for (const std::string &word : *words)
       add_sysrooted_prefix(startfile_prefixes, word, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                            true);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+struct spec_evaluator;
+
 #include "configuration.h"
 #include "options/opts-decode.h"
 
@@ -101,7 +103,7 @@ void add_b_option_prefix(const char *arg);
 void add_standard_prefixes();
 // After the specs files: the machine-description and start-file directories
 // and the sysroot suffixes, as the named specs say.
-void add_machine_and_startfile_prefixes();
+void add_machine_and_startfile_prefixes(spec_evaluator &ev);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix();
 

@@ -52,18 +52,18 @@ void mark_matching_switches(const char *atom, const char *end_atom, bool starred
       command_line.switches[i].marked = true;
 }
 
-void process_marked_switches() {
+void process_marked_switches(spec_evaluator &ev) {
   for (size_t i = 0; i < command_line.switches.size(); ++i)
     if (command_line.switches[i].marked) {
       command_line.switches[i].marked = false;
-      give_switch(i, false);
+      give_switch(ev, i, false);
     }
 }
 
 // Scans the body that starts at `p` up to its ';' or '}' and evaluates it
 // when `matched`; returns the position of that ';' or '}', or null when the
 // evaluation failed.
-const char *process_brace_body(const char *p, const char *atom, const char *end_atom,
+const char *process_brace_body(spec_evaluator &ev, const char *p, const char *atom, const char *end_atom,
                                bool starred, bool matched) {
   const char *body = p;
   bool substituting = false;
@@ -92,17 +92,17 @@ const char *process_brace_body(const char *p, const char *atom, const char *end_
 
   std::string text(body, end_body);
   if (!substituting)
-    return scan_spec_text(text.c_str(), 0, nullptr) < 0 ? nullptr : p;
+    return scan_spec_text(ev, text.c_str(), 0, nullptr) < 0 ? nullptr : p;
   size_t length = size_t(end_atom - atom);
   for (size_t i = 0; i < command_line.switches.size(); ++i) {
     const std::string &name = command_line.switches[i].name;
     if (name.compare(0, length, atom, length) != 0 || !check_live_switch(i, int(length)))
       continue;
     std::string rest = name.substr(length);
-    if (scan_spec_text(text.c_str(), 0, rest.c_str()) < 0)
+    if (scan_spec_text(ev, text.c_str(), 0, rest.c_str()) < 0)
       return nullptr;
-    give_switch(i, true);
-    spec_eval.suffix_subst = nullptr;
+    give_switch(ev, i, true);
+    ev.state.suffix_subst = nullptr;
   }
   return p;
 }
@@ -207,18 +207,18 @@ bool check_live_switch(size_t index, int prefix_length) {
   return true;
 }
 
-void give_switch(size_t index, bool omit_first_word) {
+void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word) {
   switch_record &s = command_line.switches[index];
   if (s.live_state & SWITCH_STATE_IGNORED)
     return;
   if (!omit_first_word) {
-    scan_spec_text("-", 0, nullptr);
-    scan_spec_text(s.name.c_str(), 1, nullptr);
+    scan_spec_text(ev, "-", 0, nullptr);
+    scan_spec_text(ev, s.name.c_str(), 1, nullptr);
   }
   for (const std::string &arg : s.arguments) {
-    scan_spec_text(" ", 0, nullptr);
-    if (!spec_eval.suffix_subst) {
-      scan_spec_text(arg.c_str(), 1, nullptr);
+    scan_spec_text(ev, " ", 0, nullptr);
+    if (!ev.state.suffix_subst) {
+      scan_spec_text(ev, arg.c_str(), 1, nullptr);
       continue;
     }
     // The argument with its suffix replaced: the last '.' after the last
@@ -228,15 +228,15 @@ void give_switch(size_t index, bool omit_first_word) {
     size_t keep = dot != std::string::npos && (base == std::string::npos || dot > base)
                       ? dot
                       : arg.size();
-    std::string replaced = arg.substr(0, keep) + spec_eval.suffix_subst;
-    scan_spec_text(replaced.c_str(), 1, nullptr);
+    std::string replaced = arg.substr(0, keep) + ev.state.suffix_subst;
+    scan_spec_text(ev, replaced.c_str(), 1, nullptr);
   }
-  scan_spec_text(" ", 0, nullptr);
+  scan_spec_text(ev, " ", 0, nullptr);
   s.accepted = true;
 }
 
-const char *handle_braces(const char *p) {
-  spec_nesting_level level(p);
+const char *handle_braces(spec_evaluator &ev, const char *p) {
+  spec_nesting_level level(ev, p);
   const char *orig = p;
   bool ordered_set = false, disjunct_set = false, n_way_choice = false;
   bool disj_matched = false, n_way_matched = false, disj_starred = true;
@@ -271,7 +271,7 @@ const char *handle_braces(const char *p) {
         ordered_set = true;
         mark_matching_switches(atom, end_atom, starred);
         if (*p == '}')
-          process_marked_switches();
+          process_marked_switches(ev);
         break;
       case '|':
       case ':':
@@ -303,7 +303,7 @@ const char *handle_braces(const char *p) {
           }
         }
         if (*p == ':') {
-          p = process_brace_body(p + 1, d_atom, d_end_atom, disj_starred,
+          p = process_brace_body(ev, p + 1, d_atom, d_end_atom, disj_starred,
                                  disj_matched && !n_way_matched);
           if (!p)
             return nullptr;

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 
+struct spec_evaluator;
+
 // Evaluates the condition whose text starts at `p` (just after the '{');
 // returns the position after the matching '}', or null when a body failed.
-const char *handle_braces(const char *p);
+const char *handle_braces(spec_evaluator &ev, const char *p);
 
 // Whether a live switch matches the atom [atom, end_atom).
 bool switch_matches(const char *atom, const char *end_atom, bool starred);
@@ -20,4 +22,4 @@ bool check_live_switch(size_t index, int prefix_length);
 
 // Writes switch `index` (without its name when `omit_first_word`) into the
 // command being built.
-void give_switch(size_t index, bool omit_first_word);
+void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word);

@@ -32,40 +32,24 @@
 #include "host/make-temp-file.h"
 #include "options/opts.h"
 
-spec_eval_state spec_eval;
-
 namespace {
 
-// One temporary name made by %g, %u, %U or %j (or %| and %m without -pipe):
-// the same suffix and kind give the same name again for the whole run.
-struct temp_name_entry {
-  std::string name_suffix;
-  bool is_unique;  // made by %u, %U or %j
-  std::string file_name;
-};
-
-struct temp_name_state {
-  std::deque<temp_name_entry> temp_names;  // newest last
-  std::string temp_filename;               // the most recent name
-};
-temp_name_state temp_name_table;
-
-void append(std::string_view text) {
-  spec_eval.obstack.append(text);
-  spec_eval.arg_going = true;
+void append(spec_evaluator &ev, std::string_view text) {
+  ev.state.obstack.append(text);
+  ev.state.arg_going = true;
 }
 
-void reset_argument_flags() {
-  spec_eval.delete_this_arg = 0;
-  spec_eval.this_is_output_file = false;
-  spec_eval.this_is_library_file = false;
-  spec_eval.this_is_linker_script = false;
+void reset_argument_flags(spec_evaluator &ev) {
+  ev.state.delete_this_arg = 0;
+  ev.state.this_is_output_file = false;
+  ev.state.this_is_library_file = false;
+  ev.state.this_is_linker_script = false;
 }
 
 // A text that becomes exactly one argument, blanks and all.
-void store_literal_argument(const std::string &text) {
-  scan_spec_text(text.c_str(), 1, nullptr);
-  scan_spec_text(" ", 0, nullptr);
+void store_literal_argument(spec_evaluator &ev, const std::string &text) {
+  scan_spec_text(ev, text.c_str(), 1, nullptr);
+  scan_spec_text(ev, " ", 0, nullptr);
 }
 
 bool is_suffix_char(char c) {
@@ -74,19 +58,19 @@ bool is_suffix_char(char c) {
 
 // The base name of the current input, or the -save-temps=obj prefix, with
 // ".gk" after it during the second compare-debug compilation.
-void append_base_name(bool with_suffix) {
+void append_base_name(spec_evaluator &ev, bool with_suffix) {
   const main_sequence_state &m = main_sequence;
-  if (!with_suffix && spec_eval.base_name_start == std::string::npos)
-    spec_eval.base_name_start = spec_eval.obstack.size();
+  if (!with_suffix && ev.state.base_name_start == std::string::npos)
+    ev.state.base_name_start = ev.state.obstack.size();
   if (command_line.save_temps_length)
-    append(std::string_view(*command_line.save_temps_prefix).substr(0, command_line.save_temps_length));
+    append(ev, std::string_view(*command_line.save_temps_prefix).substr(0, command_line.save_temps_length));
   else
-    append(std::string_view(m.input_basename)
+    append(ev, std::string_view(m.input_basename)
                .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
   if (compare_debug_mode.compare_debug < 0)
-    append(".gk");
+    append(ev, ".gk");
   if (!with_suffix)
-    spec_eval.base_name_end = spec_eval.obstack.size();
+    ev.state.base_name_end = ev.state.obstack.size();
 }
 
 // Under -save-temps, an argument that %b began (after "-name=" when it has
@@ -136,11 +120,11 @@ const char *skip_pipe_suffix(const char *p) {
 }
 
 // %g, %u, %U, %j (and %| or %m without -pipe): a temporary file name.
-const char *temp_name_escape(const char *spec, const char *p, char c) {
+const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p, char c) {
   if (c == 'j' && !command_line.save_temps_flag && null_device_usable()) {
     // The suffix does not belong to the null device's name.
-    append(host::host_bit_bucket);
-    spec_eval.delete_this_arg = 0;
+    append(ev, host::host_bit_bucket);
+    ev.state.delete_this_arg = 0;
     return skip_pipe_suffix(p);
   }
   std::string suffix;
@@ -148,12 +132,12 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
   if (compare_debug_mode.compare_debug < 0)
     suffix = ".gk" + suffix;
 
-  std::string &temp_filename = temp_name_table.temp_filename;
+  std::string &temp_filename = ev.temp_filename;
   if (command_line.save_temps_length) {
     temp_filename = kept_intermediate_name(
         command_line.save_temps_prefix->substr(0, command_line.save_temps_length), suffix);
-    append(temp_filename);
-    spec_eval.delete_this_arg = 0;
+    append(ev, temp_filename);
+    ev.state.delete_this_arg = 0;
     return p;
   }
   const main_sequence_state &m = main_sequence;
@@ -165,35 +149,35 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
         host::filename_cmp(host::lrealpath(candidate.c_str()).c_str(),
                            host::lrealpath(m.kiln_input_filename.c_str()).c_str()) != 0) {
       temp_filename = kept_intermediate_name(stem, suffix);
-      append(temp_filename);
-      spec_eval.delete_this_arg = 0;
+      append(ev, temp_filename);
+      ev.state.delete_this_arg = 0;
       return p;
     }
   }
 
   bool unique = c == 'u' || c == 'U' || c == 'j';
   temp_name_entry *entry = nullptr;
-  for (auto it = temp_name_table.temp_names.rbegin(); it != temp_name_table.temp_names.rend(); ++it)
+  for (auto it = ev.temp_names.rbegin(); it != ev.temp_names.rend(); ++it)
     if (it->name_suffix == suffix && it->is_unique == unique) {
       entry = &*it;
       break;
     }
   if (!entry || c == 'u' || c == 'j') {
     if (!entry)
-      entry = &temp_name_table.temp_names.emplace_back(temp_name_entry{suffix, unique, ""});
+      entry = &ev.temp_names.emplace_back(temp_name_entry{suffix, unique, ""});
     entry->file_name = host::make_temp_file(suffix.c_str());
     // Registered as soon as it exists, so that a run that stops before the
     // argument is complete (a fatal error) still deletes it.
     record_temp_file(entry->file_name.c_str(), true, false);
   }
   temp_filename = entry->file_name;
-  append(entry->file_name);
-  spec_eval.delete_this_arg = 1;
+  append(ev, entry->file_name);
+  ev.state.delete_this_arg = 1;
   return p;
 }
 
 // Writes the names into a response file and passes "@" and its name.
-void create_at_file(const std::vector<std::string> &names) {
+void create_at_file(spec_evaluator &ev, const std::vector<std::string> &names) {
   // The list only repeats names of the command line; unlike the
   // intermediate files it is no result of the run, so -save-temps keeps it
   // neither (it would pile up in the temporary directory, one per run).
@@ -208,13 +192,13 @@ void create_at_file(const std::vector<std::string> &names) {
   }
   if (std::fclose(f) != 0)
     fatal_error("could not close temporary response file %s", temp_file.c_str());
-  store_arg("@" + temp_file, 0, 0);
+  store_arg(ev, "@" + temp_file, 0, 0);
 }
 
 // %i: the input, or every input of the current compiler when combined.
-void input_escape() {
+void input_escape(spec_evaluator &ev) {
   if (!main_sequence.combine_inputs) {
-    append(main_sequence.kiln_input_filename);
+    append(ev, main_sequence.kiln_input_filename);
     return;
   }
   std::vector<std::string> names;
@@ -224,45 +208,45 @@ void input_escape() {
       if (main_sequence.at_file_supplied)
         names.push_back(f.file_name);
       else
-        store_arg(f.file_name, 0, 0);
+        store_arg(ev, f.file_name, 0, 0);
     }
   if (main_sequence.at_file_supplied)
-    create_at_file(names);
+    create_at_file(ev, names);
 }
 
 // %D: -L for every startfile directory that exists and is not searched by
 // the linker anyway.
-void library_directories_escape() {
-  for_each_path(startfile_prefixes, true, [](const std::string &dir) -> std::optional<std::string> {
+void library_directories_escape(spec_evaluator &ev) {
+  for_each_path(startfile_prefixes, true, [&](const std::string &dir) -> std::optional<std::string> {
     if (is_directory(dir, true)) {
       std::string option = "-L" + dir;
       if (option.size() > 2 && host::is_dir_separator(option.back()))
         option.pop_back();
-      store_literal_argument(option);
+      store_literal_argument(ev, option);
     }
     return std::nullopt;
   });
 }
 
 // %I: the options that tell the compiler proper where headers are.
-void include_options_escape() {
+void include_options_escape(spec_evaluator &ev) {
   const multilib_selection &ml = multilib;
   if (ml.multilib_dir) {
-    store_literal_argument("-imultilib");
-    store_literal_argument(*ml.multilib_dir);
+    store_literal_argument(ev, "-imultilib");
+    store_literal_argument(ev, *ml.multilib_dir);
   }
   if (ml.multiarch_dir) {
-    store_literal_argument("-imultiarch");
-    store_literal_argument(*ml.multiarch_dir);
+    store_literal_argument(ev, "-imultiarch");
+    store_literal_argument(ev, *ml.multiarch_dir);
   }
   if (kiln_exec_prefix) {
-    store_literal_argument("-iprefix");
-    store_literal_argument(*kiln_exec_prefix);
+    store_literal_argument(ev, "-iprefix");
+    store_literal_argument(ev, *kiln_exec_prefix);
   }
   if (command_line.target_system_root_changed ||
       (command_line.target_system_root && target_sysroot_hdrs_suffix)) {
-    store_literal_argument("-isysroot");
-    store_literal_argument(command_line.target_system_root.value_or("") +
+    store_literal_argument(ev, "-isysroot");
+    store_literal_argument(ev, command_line.target_system_root.value_or("") +
                            target_sysroot_hdrs_suffix.value_or(""));
   }
   std::string fixed = "include-fixed";
@@ -272,8 +256,8 @@ void include_options_escape() {
     for_each_path(include_prefixes, false, [&](const std::string &dir) -> std::optional<std::string> {
       std::string candidate = dir + subdir;
       if (is_directory(candidate, true)) {
-        store_literal_argument("-isystem");
-        store_literal_argument(candidate);
+        store_literal_argument(ev, "-isystem");
+        store_literal_argument(ev, candidate);
       }
       return std::nullopt;
     });
@@ -320,19 +304,20 @@ const char *linker_option_escape(const char *spec, const char *p) {
 }
 
 // Hands the words collected so far to the runner as one command group.
-int run_collected_command() {
-  kiln_assert(!spec_eval.processing_spec_function && spec_eval.runner);
-  command_group group = build_command_group(std::move(spec_eval.argbuf), global_options.opt_wrapper);
-  spec_eval.argbuf.clear();
+int run_collected_command(spec_evaluator &ev) {
+  kiln_assert(!ev.state.processing_spec_function);
+  command_group group = build_command_group(std::move(ev.state.argbuf), global_options.opt_wrapper);
+  group.temp_base = ev.temp_filename;
+  ev.state.argbuf.clear();
   ++main_sequence.execution_count;
-  return spec_eval.runner->run(group);
+  return ev.runner->run(group);
 }
 
 // A newline: runs the command collected so far, unless it ends in "|" under
 // -pipe, when the next line joins it in a pipeline.
-int end_of_command_line() {
-  end_going_arg();
-  std::vector<std::string> &argbuf = spec_eval.argbuf;
+int end_of_command_line(spec_evaluator &ev) {
+  end_going_arg(ev);
+  std::vector<std::string> &argbuf = ev.state.argbuf;
   if (!argbuf.empty() && argbuf.back() == "|") {
     if (global_options.opt_pipe)
       return 0;  // the next line joins this one in a pipeline
@@ -340,11 +325,11 @@ int end_of_command_line() {
   }
   set_collect_kiln_options();
   if (!argbuf.empty())
-    if (int value = run_collected_command())
+    if (int value = run_collected_command(ev))
       return value;
   argbuf.clear();
-  spec_eval.arg_going = false;
-  reset_argument_flags();
+  ev.state.arg_going = false;
+  reset_argument_flags(ev);
   return 0;
 }
 
@@ -352,29 +337,22 @@ int end_of_command_line() {
 // end; real specs refer a few levels deep.
 constexpr int max_spec_references = 100;
 
-// The named specs being evaluated, innermost last, and the depth of the
-// conditions and spec function calls.
-struct spec_limits_state {
-  std::vector<std::string> named_specs;
-  int nesting = 0;
-};
-spec_limits_state spec_limits;
-
 // Evaluates the spec `name`, whose text is `text`, in place; a non-zero
 // result stops the caller.
-int evaluate_named(std::string_view name, const char *text) {
+int evaluate_named(spec_evaluator &ev, std::string_view name, const char *text) {
   if (!text)
     return 0;
-  std::vector<std::string> &names = spec_limits.named_specs;
+  std::vector<std::string> &names = ev.nesting.named_specs;
   if (names.size() == max_spec_references)
     fatal_error("spec %qs: spec references nested more than %d levels deep",
                 std::string(name).c_str(), max_spec_references);
   names.emplace_back(name);
   // Popped on every way out, a fatal error thrown in a fuzz run too.
   struct pop_on_exit {
-    ~pop_on_exit() { spec_limits.named_specs.pop_back(); }
-  } pop;
-  return scan_spec_text(text, 0, nullptr);
+    std::vector<std::string> &names;
+    ~pop_on_exit() { names.pop_back(); }
+  } pop{names};
+  return scan_spec_text(ev, text, 0, nullptr);
 }
 
 // The specs that one letter after '%' evaluates (%C is the preprocessor's,
@@ -397,7 +375,7 @@ constexpr spec_letter spec_letters[] = {
     {'S', "startfile", &static_spec_values::startfile_spec},
 };
 
-int evaluate_spec_letter(char c) {
+int evaluate_spec_letter(spec_evaluator &ev, char c) {
   for (const spec_letter &entry : spec_letters) {
     if (entry.letter != c)
       continue;
@@ -405,7 +383,7 @@ int evaluate_spec_letter(char c) {
     const compiler_entry *compiler = main_sequence.input_file_compiler;
     if (c == 'C' && compiler && compiler->cpp_spec_text)
       text = compiler->cpp_spec_text;
-    return evaluate_named(entry.name, text);
+    return evaluate_named(ev, entry.name, text);
   }
   return 0;
 }
@@ -420,17 +398,16 @@ const char *rest_of_line(const char *p, std::string *text) {
 
 }  // namespace
 
-const char *current_temp_filename() { return temp_name_table.temp_filename.c_str(); }
-
-spec_nesting_level::spec_nesting_level(const char *text) {
-  if (spec_limits.nesting == max_spec_nesting) {
-    const std::vector<std::string> &names = spec_limits.named_specs;
+spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text)
+    : state_(ev.nesting) {
+  if (state_.nesting == max_spec_nesting) {
+    const std::vector<std::string> &names = state_.named_specs;
     spec_nested_too_deeply(names.empty() ? nullptr : names.back().c_str(), text);
   }
-  ++spec_limits.nesting;
+  ++state_.nesting;
 }
 
-spec_nesting_level::~spec_nesting_level() { --spec_limits.nesting; }
+spec_nesting_level::~spec_nesting_level() { --state_.nesting; }
 
 void spec_nested_too_deeply(const char *name, const char *text) {
   if (name)
@@ -445,8 +422,8 @@ void spec_nested_too_deeply(const char *name, const char *text) {
               start.c_str(), max_spec_nesting);
 }
 
-void store_arg(const std::string &arg, int delete_always, int delete_failure) {
-  spec_eval.argbuf.push_back(arg);
+void store_arg(spec_evaluator &ev, const std::string &arg, int delete_always, int delete_failure) {
+  ev.state.argbuf.push_back(arg);
   if (!delete_always && !delete_failure)
     return;
   std::string file = arg;
@@ -456,105 +433,105 @@ void store_arg(const std::string &arg, int delete_always, int delete_failure) {
   record_temp_file(file.c_str(), delete_always, delete_failure);
 }
 
-void end_going_arg() {
-  if (!spec_eval.arg_going)
+void end_going_arg(spec_evaluator &ev) {
+  if (!ev.state.arg_going)
     return;
-  std::string text = std::move(spec_eval.obstack);
-  spec_eval.obstack.clear();
-  spec_eval.arg_going = false;
-  size_t base_name_start = std::exchange(spec_eval.base_name_start, std::string::npos);
-  if (spec_eval.this_is_library_file)
+  std::string text = std::move(ev.state.obstack);
+  ev.state.obstack.clear();
+  ev.state.arg_going = false;
+  size_t base_name_start = std::exchange(ev.state.base_name_start, std::string::npos);
+  if (ev.state.this_is_library_file)
     text = find_file(text.c_str());
-  if (spec_eval.this_is_linker_script) {
+  if (ev.state.this_is_linker_script) {
     std::optional<std::string> script = find_a_file(startfile_prefixes, text.c_str(), R_OK, true);
     if (!script) {
       error("unable to locate default linker script %qs in the library search paths",
             text.c_str());
       return;
     }
-    store_arg("--script", 0, 0);
+    store_arg(ev, "--script", 0, 0);
     text = *script;
   }
-  if (!spec_eval.this_is_library_file && !spec_eval.this_is_linker_script)
-    name_kept_base_name_file(&text, base_name_start, spec_eval.base_name_end);
-  store_arg(text, spec_eval.delete_this_arg, spec_eval.this_is_output_file);
-  if (spec_eval.this_is_output_file) {
+  if (!ev.state.this_is_library_file && !ev.state.this_is_linker_script)
+    name_kept_base_name_file(&text, base_name_start, ev.state.base_name_end);
+  store_arg(ev, text, ev.state.delete_this_arg, ev.state.this_is_output_file);
+  if (ev.state.this_is_output_file) {
     size_t slot = size_t(main_sequence.input_file_number);
     if (slot < main_sequence.outfiles.size())
       main_sequence.outfiles[slot] = text;
   }
 }
 
-int run_spec(const char *spec) {
-  int value = evaluate_spec_words(spec);
+int run_spec(spec_evaluator &ev, const char *spec) {
+  int value = evaluate_spec_words(ev, spec);
   if (value != 0)
     return value;
-  std::vector<std::string> &argbuf = spec_eval.argbuf;
+  std::vector<std::string> &argbuf = ev.state.argbuf;
   if (!argbuf.empty() && argbuf.back() == "|")
     argbuf.pop_back();
   set_collect_kiln_options();
-  return argbuf.empty() ? 0 : run_collected_command();
+  return argbuf.empty() ? 0 : run_collected_command(ev);
 }
 
-int evaluate_spec_words(const char *spec) {
-  spec_eval.argbuf.clear();
-  spec_eval.obstack.clear();
-  spec_eval.base_name_start = std::string::npos;
-  spec_eval.arg_going = false;
-  reset_argument_flags();
-  spec_eval.suffix_subst = nullptr;
-  int result = scan_spec_text(spec, 0, nullptr);
-  end_going_arg();
+int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
+  ev.state.argbuf.clear();
+  ev.state.obstack.clear();
+  ev.state.base_name_start = std::string::npos;
+  ev.state.arg_going = false;
+  reset_argument_flags(ev);
+  ev.state.suffix_subst = nullptr;
+  int result = scan_spec_text(ev, spec, 0, nullptr);
+  end_going_arg(ev);
   return result;
 }
 
-int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part) {
+int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch, const char *soft_matched_part) {
   const char *p = spec;
   if (inswitch && !*p)
-    spec_eval.arg_going = true;
+    ev.state.arg_going = true;
   while (char c = *p++) {
     if (inswitch) {
-      append(std::string_view(&c, 1));
+      append(ev, std::string_view(&c, 1));
       continue;
     }
     switch (c) {
       case '\n':
         // A line end would run a command, which the arguments of a spec
         // function must never do.
-        if (spec_eval.processing_spec_function)
+        if (ev.state.processing_spec_function)
           fatal_error("spec function arguments %qs contain a newline", spec);
-        if (int value = end_of_command_line())
+        if (int value = end_of_command_line(ev))
           return value;
         break;
       case '|':
-        end_going_arg();
-        append("|");
+        end_going_arg(ev);
+        append(ev, "|");
         break;
       case ' ':
       case '\t':
-        end_going_arg();
-        reset_argument_flags();
+        end_going_arg(ev);
+        reset_argument_flags(ev);
         break;
       case '\\':
         // A backslash at the very end of a spec quotes nothing.
         if (*p)
-          append(std::string_view(p++, 1));
+          append(ev, std::string_view(p++, 1));
         break;
       case '%':
         switch (c = *p++) {
           case '\0':
             fatal_error("spec %qs invalid", spec);
           case 'b':
-            append_base_name(false);
+            append_base_name(ev, false);
             break;
           case 'B':
-            append_base_name(true);
+            append_base_name(ev, true);
             break;
           case 'd':
-            spec_eval.delete_this_arg = 2;
+            ev.state.delete_this_arg = 2;
             break;
           case 'D':
-            library_directories_escape();
+            library_directories_escape(ev);
             break;
           case 'e': {
             std::string text;
@@ -574,42 +551,42 @@ int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part
           case 'g':
           case 'u':
           case 'U':
-            p = temp_name_escape(spec, p, c);
+            p = temp_name_escape(ev, spec, p, c);
             break;
           case '|':
             if (global_options.opt_pipe) {
-              append("-");
-              spec_eval.delete_this_arg = 0;
+              append(ev, "-");
+              ev.state.delete_this_arg = 0;
               p = skip_pipe_suffix(p);
             } else {
-              p = temp_name_escape(spec, p, 'g');
+              p = temp_name_escape(ev, spec, p, 'g');
             }
             break;
           case 'm':
             if (global_options.opt_pipe)
               p = skip_pipe_suffix(p);
             else
-              p = temp_name_escape(spec, p, 'g');
+              p = temp_name_escape(ev, spec, p, 'g');
             break;
           case 'i':
-            input_escape();
+            input_escape(ev);
             break;
           case 'I':
-            include_options_escape();
+            include_options_escape(ev);
             break;
           case 'o':
             for (const std::optional<std::string> &file : main_sequence.outfiles)
               if (file)
-                store_arg(*file, 0, 0);
+                store_arg(ev, *file, 0, 0);
             break;
           case 'O':
-            append(".o");
+            append(ev, ".o");
             break;
           case 's':
-            spec_eval.this_is_library_file = true;
+            ev.state.this_is_library_file = true;
             break;
           case 'T':
-            spec_eval.this_is_linker_script = true;
+            ev.state.this_is_linker_script = true;
             break;
           case 'V': {
             size_t slot = size_t(main_sequence.input_file_number);
@@ -618,18 +595,18 @@ int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part
             break;
           }
           case 'w':
-            spec_eval.this_is_output_file = true;
+            ev.state.this_is_output_file = true;
             break;
           case 'W': {
             if (*p != '{')
               fatal_error("spec %qs has invalid %<%%W%c%>", spec, *p);
-            size_t before = spec_eval.argbuf.size();
-            p = handle_braces(p + 1);
+            size_t before = ev.state.argbuf.size();
+            p = handle_braces(ev, p + 1);
             if (!p)
               return -1;
-            end_going_arg();
-            if (spec_eval.argbuf.size() != before)
-              record_temp_file(spec_eval.argbuf.back().c_str(), false, true);
+            end_going_arg(ev);
+            if (ev.state.argbuf.size() != before)
+              record_temp_file(ev.state.argbuf.back().c_str(), false, true);
             break;
           }
           case 'x':
@@ -638,13 +615,13 @@ int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part
               return 0;
             break;
           case 'X':
-            do_specs_vec(command_line.linker_options);
+            do_specs_vec(ev, command_line.linker_options);
             break;
           case 'Y':
-            do_specs_vec(command_line.assembler_options);
+            do_specs_vec(ev, command_line.assembler_options);
             break;
           case 'Z':
-            do_specs_vec(command_line.preprocessor_options);
+            do_specs_vec(ev, command_line.preprocessor_options);
             break;
           case '1':
           case '2':
@@ -656,17 +633,17 @@ int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part
           case 'l':
           case 'L':
           case 'S':
-            if (int value = evaluate_spec_letter(c))
+            if (int value = evaluate_spec_letter(ev, c))
               return value;
             break;
           case 'R':
             if (command_line.target_system_root) {
-              spec_eval.obstack += *command_line.target_system_root;
-              spec_eval.obstack += target_sysroot_suffix.value_or("");
+              ev.state.obstack += *command_line.target_system_root;
+              ev.state.obstack += target_sysroot_suffix.value_or("");
             }
             break;
           case 'M':
-            spec_eval.obstack += multilib.multilib_os_dir.value_or(".");
+            ev.state.obstack += multilib.multilib_os_dir.value_or(".");
             break;
           case '(': {
             const char *name = p;
@@ -676,35 +653,35 @@ int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part
             const char *text = lookup_spec_text(spec_name);
             if (*p)
               ++p;
-            if (int value = evaluate_named(spec_name, text))
+            if (int value = evaluate_named(ev, spec_name, text))
               return value;
             break;
           }
           case '{':
-            p = handle_braces(p);
+            p = handle_braces(ev, p);
             if (!p)
               return -1;
             break;
           case ':':
-            p = handle_spec_function(p);
+            p = handle_spec_function(ev, p);
             if (!p)
               return -1;
             break;
           case '%':
-            spec_eval.obstack += '%';
+            ev.state.obstack += '%';
             break;
           case '.': {
             const char *start = p - 1;
             while (*p && *p != ' ' && *p != '%')
               ++p;
-            spec_eval.suffix_subst = opts_obstack.save(std::string_view(start, size_t(p - start)));
+            ev.state.suffix_subst = opts_obstack.save(std::string_view(start, size_t(p - start)));
             break;
           }
           case '*':
             if (soft_matched_part) {
               if (*soft_matched_part)
-                scan_spec_text(soft_matched_part, 1, nullptr);
-              scan_spec_text(" ", 0, nullptr);
+                scan_spec_text(ev, soft_matched_part, 1, nullptr);
+              scan_spec_text(ev, " ", 0, nullptr);
             } else {
               error("spec failure: %<%%*%> has not been initialized by pattern match");
             }
@@ -719,33 +696,33 @@ int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part
         }
         break;
       default:
-        append(std::string_view(&c, 1));
+        append(ev, std::string_view(&c, 1));
         break;
     }
   }
-  if (spec_eval.processing_spec_function)
-    end_going_arg();
+  if (ev.state.processing_spec_function)
+    end_going_arg(ev);
   return 0;
 }
 
-void do_specs_vec(const std::vector<std::string> &list) {
+void do_specs_vec(spec_evaluator &ev, const std::vector<std::string> &list) {
   for (const std::string &text : list)
-    store_literal_argument(text);
+    store_literal_argument(ev, text);
 }
 
-void do_self_spec(const char *spec) {
-  evaluate_spec_words(spec);
-  scan_spec_text(" ", 0, nullptr);
+void do_self_spec(spec_evaluator &ev, const char *spec) {
+  evaluate_spec_words(ev, spec);
+  scan_spec_text(ev, " ", 0, nullptr);
   for (switch_record &s : command_line.switches)
     if (s.live_state & SWITCH_STATE_IGNORED)
       s.live_state |= SWITCH_STATE_IGNORED_FOR_GOOD;
-  if (spec_eval.argbuf.empty())
+  if (ev.state.argbuf.empty())
     return;
 
   // The words become a command line of their own, decoded for the driver;
   // the records point into texts that live until the end.
   std::vector<const char *> argv{""};
-  for (const std::string &word : spec_eval.argbuf)
+  for (const std::string &word : ev.state.argbuf)
     argv.push_back(opts_obstack.save(word));
   argv.push_back(nullptr);
   std::vector<cl_decoded_option> decoded =
@@ -783,7 +760,7 @@ void do_self_spec(const char *spec) {
     command_line.switches[i].in_option_table = true;
 }
 
-void do_option_spec(const char *name, const char *spec) {
+void do_option_spec(spec_evaluator &ev, const char *name, const char *spec) {
   const char *value = nullptr;
   for (const configure_default_option &option : configure_default_options)
     if (std::strcmp(option.name, name) == 0)
@@ -796,7 +773,7 @@ void do_option_spec(const char *name, const char *spec) {
     text.replace(at, pattern.size(), value);
     at += std::strlen(value);
   }
-  do_self_spec(text.c_str());
+  do_self_spec(ev, text.c_str());
 }
 
 std::string convert_white_space(const std::string &text) {

@@ -7,13 +7,14 @@
 // the same scanner.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
 class command_runner;
 
-// The evaluator's state. A spec function saves all of it, evaluates its
-// argument text in a fresh state and restores it afterwards.
+// The state of the command being built. A spec function saves all of it,
+// evaluates its argument text in a fresh state and restores it afterwards.
 struct spec_eval_state {
   std::vector<std::string> argbuf;  // the command being built; "|" separates stages
   std::string obstack;              // the argument being built
@@ -28,42 +29,66 @@ struct spec_eval_state {
   size_t base_name_start = std::string::npos;
   size_t base_name_end = 0;
   int processing_spec_function = 0;
-  // Receives each finished command group; the main sequence installs the
-  // run's runner, a test one that records.
-  command_runner *runner = nullptr;
 };
-extern spec_eval_state spec_eval;
+
+// One temporary name made by %g, %u, %U or %j (or %| and %m without -pipe):
+// the same suffix and kind give the same name again for the whole run.
+struct temp_name_entry {
+  std::string name_suffix;
+  bool is_unique;  // made by %u, %U or %j
+  std::string file_name;
+};
+
+// The named specs being evaluated, innermost last, and the depth of the
+// conditions and spec function calls.
+struct spec_nesting_state {
+  std::vector<std::string> named_specs;
+  int nesting = 0;
+};
+
+// The spec evaluator of one run: the command being built, the temporary
+// names made so far, how deep the evaluation nests, and the runner that
+// receives each finished command group. The main sequence makes one for
+// the run and passes it to everything that evaluates specs; a test makes
+// its own with a runner that records.
+struct spec_evaluator {
+  explicit spec_evaluator(command_runner &runner) : runner(&runner) {}
+
+  spec_eval_state state;
+  command_runner *runner;
+  std::deque<temp_name_entry> temp_names;  // newest last
+  std::string temp_filename;               // the most recent temporary name
+  spec_nesting_state nesting;
+};
 
 // Evaluates a whole spec from a fresh state and hands every command it
 // builds, the last one too, to the runner; 0 on success.
-int run_spec(const char *spec);
+int run_spec(spec_evaluator &ev, const char *spec);
 
 // Evaluates a spec from a fresh state; the words of its last command line
-// stay in `spec_eval.argbuf` (the lines before it go to the runner).
-int evaluate_spec_words(const char *spec);
+// stay in `ev.state.argbuf` (the lines before it go to the runner).
+int evaluate_spec_words(spec_evaluator &ev, const char *spec);
 
 // The scanner, which goes on in the current state: `inswitch` makes the
 // whole text one literal fragment; `soft_matched_part` is what %* stands
 // for (null when no match is in force).
-int scan_spec_text(const char *spec, int inswitch, const char *soft_matched_part);
+int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
+                   const char *soft_matched_part);
 
 // Finishes the argument in progress.
-void end_going_arg();
+void end_going_arg(spec_evaluator &ev);
 
 // Appends an argument, registering it as a temporary file when asked.
-void store_arg(const std::string &arg, int delete_always, int delete_failure);
+void store_arg(spec_evaluator &ev, const std::string &arg, int delete_always, int delete_failure);
 
 // Applies a spec whose words are added to the command line as switches.
-void do_self_spec(const char *spec);
+void do_self_spec(spec_evaluator &ev, const char *spec);
 
 // Applies a configured default (name "cpu") through its option default spec.
-void do_option_spec(const char *name, const char *spec);
+void do_option_spec(spec_evaluator &ev, const char *name, const char *spec);
 
 // Each string of `list` as one argument of the command being built.
-void do_specs_vec(const std::vector<std::string> &list);
-
-// The most recent temporary name; the process layer's base for its own.
-const char *current_temp_filename();
+void do_specs_vec(spec_evaluator &ev, const std::vector<std::string> &list);
 
 // The text with every blank and tab preceded by a backslash.
 std::string convert_white_space(const std::string &text);
@@ -79,10 +104,13 @@ inline constexpr int max_spec_nesting = 200;
 // else `text`.
 class spec_nesting_level {
  public:
-  explicit spec_nesting_level(const char *text);
+  spec_nesting_level(spec_evaluator &ev, const char *text);
   ~spec_nesting_level();
   spec_nesting_level(const spec_nesting_level &) = delete;
   spec_nesting_level &operator=(const spec_nesting_level &) = delete;
+
+ private:
+  spec_nesting_state &state_;
 };
 
 // The fatal error for conditions nested past max_spec_nesting in the spec

@@ -142,28 +142,27 @@ const spec_function_entry *lookup_spec_function(std::string_view name) {
   return nullptr;
 }
 
-spec_function_result eval_spec_function(std::string_view name, const std::string &args) {
+spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name, const std::string &args) {
   const spec_function_entry *entry = lookup_spec_function(name);
   if (entry == nullptr)
     fatal_error("unknown spec function %qs", std::string(name).c_str());
 
   // The whole state moves aside, the argument in progress included; the
   // arguments are evaluated from a fresh state at the same nesting depth.
-  spec_eval_state saved = std::exchange(spec_eval, spec_eval_state{});
-  spec_eval.processing_spec_function = saved.processing_spec_function;
-  spec_eval.runner = saved.runner;
-  if (evaluate_spec_words(args.c_str()) < 0)
+  spec_eval_state saved = std::exchange(ev.state, spec_eval_state{});
+  ev.state.processing_spec_function = saved.processing_spec_function;
+  if (evaluate_spec_words(ev, args.c_str()) < 0)
     fatal_error("error in args to spec function %qs", entry->name);
-  spec_function_args words = std::move(spec_eval.argbuf);
+  spec_function_args words = std::move(ev.state.argbuf);
 
-  spec_function_result result = entry->func(words);
-  spec_eval = std::move(saved);
+  spec_function_result result = entry->func(ev, words);
+  ev.state = std::move(saved);
   return result;
 }
 
-const char *handle_spec_function(const char *p) {
-  spec_nesting_level level(p);
-  ++spec_eval.processing_spec_function;
+const char *handle_spec_function(spec_evaluator &ev, const char *p) {
+  spec_nesting_level level(ev, p);
+  ++ev.state.processing_spec_function;
 
   const char *name_end = p;
   for (; *name_end != '(' && *name_end != '\0'; ++name_end) {
@@ -174,11 +173,11 @@ const char *handle_spec_function(const char *p) {
     fatal_error("no arguments for spec function");
   const char *args_end = matching_parenthesis(name_end + 1);
 
-  spec_function_result result = eval_spec_function(
+  spec_function_result result = eval_spec_function(ev, 
       std::string_view(p, name_end - p), std::string(name_end + 1, args_end));
-  bool failed = result && scan_spec_text(result->c_str(), 0, nullptr) < 0;
+  bool failed = result && scan_spec_text(ev, result->c_str(), 0, nullptr) < 0;
 
-  --spec_eval.processing_spec_function;
+  --ev.state.processing_spec_function;
   return failed ? nullptr : args_end + 1;
 }
 
@@ -189,7 +188,7 @@ int compare_version_strings(const char *a, const char *b) {
   return sign(strverscmp(a, b));
 }
 
-spec_function_result getenv_spec_function(const spec_function_args &args) {
+spec_function_result getenv_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   if (args.size() != 2)
     return std::nullopt;
   const char *value = std::getenv(args[0].c_str());
@@ -206,19 +205,19 @@ spec_function_result getenv_spec_function(const spec_function_args &args) {
   return result + args[1];
 }
 
-spec_function_result if_exists_spec_function(const spec_function_args &args) {
+spec_function_result if_exists_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   if (args.size() != 1 || !is_readable_absolute_path(args[0]))
     return std::nullopt;
   return args[0];
 }
 
-spec_function_result if_exists_else_spec_function(const spec_function_args &args) {
+spec_function_result if_exists_else_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   if (args.size() != 2)
     return std::nullopt;
   return is_readable_absolute_path(args[0]) ? args[0] : args[1];
 }
 
-spec_function_result replace_outfile_spec_function(const spec_function_args &args) {
+spec_function_result replace_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 2, "replace-outfile");
   for (size_t i = 0; i < input_outfile_count(); ++i) {
     std::optional<std::string> &outfile = main_sequence.outfiles[i];
@@ -228,7 +227,7 @@ spec_function_result replace_outfile_spec_function(const spec_function_args &arg
   return std::nullopt;
 }
 
-spec_function_result remove_outfile_spec_function(const spec_function_args &args) {
+spec_function_result remove_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 1, "remove-outfile");
   for (size_t i = 0; i < input_outfile_count(); ++i) {
     std::optional<std::string> &outfile = main_sequence.outfiles[i];
@@ -238,7 +237,7 @@ spec_function_result remove_outfile_spec_function(const spec_function_args &args
   return std::nullopt;
 }
 
-spec_function_result version_compare_spec_function(const spec_function_args &args) {
+spec_function_result version_compare_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   if (args.size() < 3)
     fatal_error("too few arguments to %%:version-compare");
   const std::string &op = args[0];
@@ -258,31 +257,31 @@ spec_function_result version_compare_spec_function(const spec_function_args &arg
   return args.back();
 }
 
-spec_function_result include_spec_function(const spec_function_args &args) {
+spec_function_result include_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 1, "include");
   std::optional<std::string> found = find_a_file(startfile_prefixes, args[0], R_OK, true);
   read_specs(found ? found->c_str() : args[0].c_str(), false, false);
   return std::nullopt;
 }
 
-spec_function_result find_file_spec_function(const spec_function_args &args) {
+spec_function_result find_file_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 1, "find-file");
   return find_file(args[0]);
 }
 
-spec_function_result find_plugindir_spec_function(const spec_function_args &args) {
+spec_function_result find_plugindir_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 0, "find-plugindir");
   return "-iplugindir=" + find_file("plugin");
 }
 
-spec_function_result print_asm_header_spec_function(const spec_function_args &) {
+spec_function_result print_asm_header_spec_function(spec_evaluator &, const spec_function_args &) {
   std::fputs("Assembler options\n=================\n\n", stdout);
   std::fputs("Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n", stdout);
   host::flush_standard_output();
   return std::nullopt;
 }
 
-spec_function_result pass_through_libs_spec_func(const spec_function_args &args) {
+spec_function_result pass_through_libs_spec_func(spec_evaluator &ev, const spec_function_args &args) {
   std::string result = " ";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &word = args[i];
@@ -299,7 +298,7 @@ spec_function_result pass_through_libs_spec_func(const spec_function_args &args)
   return result;
 }
 
-spec_function_result replace_extension_spec_func(const spec_function_args &args) {
+spec_function_result replace_extension_spec_func(spec_evaluator &ev, const spec_function_args &args) {
   if (args.size() != 2)
     fatal_error("too few arguments to %%:replace-extension");
   const std::string &file = args[0];

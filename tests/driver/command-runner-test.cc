@@ -30,7 +30,7 @@ class CommandRunnerTest : public SpecFixture {
 
 TEST_F(CommandRunnerTest, ACompilationIsTwoGroupsLinkedByTheirTemporaryFile) {
   switches({"c", "O2"});
-  ASSERT_EQ(run_spec(compiler_spec()), 0);
+  ASSERT_EQ(run_spec(evaluator, compiler_spec()), 0);
   ASSERT_EQ(runner.groups.size(), 2u);
   const command &compile = runner.groups[0].commands.at(0);
   const command &assemble = runner.groups[1].commands.at(0);
@@ -53,7 +53,7 @@ TEST_F(CommandRunnerTest, ACompilationIsTwoGroupsLinkedByTheirTemporaryFile) {
 TEST_F(CommandRunnerTest, UnderPipeTheStagesAreOneGroup) {
   switches({"c", "pipe"});
   global_options.opt_pipe = 1;
-  ASSERT_EQ(run_spec(compiler_spec()), 0);
+  ASSERT_EQ(run_spec(evaluator, compiler_spec()), 0);
   ASSERT_EQ(runner.groups.size(), 1u);
   const std::vector<command> &stages = runner.groups[0].commands;
   ASSERT_EQ(stages.size(), 2u);
@@ -65,7 +65,7 @@ TEST_F(CommandRunnerTest, UnderPipeTheStagesAreOneGroup) {
 
 TEST_F(CommandRunnerTest, TheWrapperGoesInFrontOfEachCommand) {
   global_options.opt_wrapper = "gdb,--args";
-  ASSERT_EQ(run_spec("first a\nsecond b"), 0);
+  ASSERT_EQ(run_spec(evaluator, "first a\nsecond b"), 0);
   EXPECT_EQ(runner.argument_vectors(),
             (std::vector<std::vector<std::string>>{{"gdb", "--args", "first", "a"},
                                                    {"gdb", "--args", "second", "b"}}));
@@ -74,12 +74,12 @@ TEST_F(CommandRunnerTest, TheWrapperGoesInFrontOfEachCommand) {
 
 TEST_F(CommandRunnerTest, AFailedCommandStopsTheSpec) {
   runner.status = -1;
-  EXPECT_EQ(run_spec("first\nsecond\nthird"), -1);
+  EXPECT_EQ(run_spec(evaluator, "first\nsecond\nthird"), -1);
   EXPECT_EQ(runner.argument_vectors(), (std::vector<std::vector<std::string>>{{"first"}}));
 }
 
 TEST_F(CommandRunnerTest, EmptyLinesAndATrailingBarRunNothingExtra) {
-  EXPECT_EQ(run_spec("\n\nonly x |\n"), 0);
+  EXPECT_EQ(run_spec(evaluator, "\n\nonly x |\n"), 0);
   EXPECT_EQ(runner.argument_vectors(), (std::vector<std::vector<std::string>>{{"only", "x"}}));
   EXPECT_EQ(main_sequence.execution_count, 1);
 }

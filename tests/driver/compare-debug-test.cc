@@ -40,9 +40,9 @@ class CompareDebugTest : public SpecFixture {
     return result;
   }
 
-  static words eval(const char *spec) {
-    evaluate_spec_words(spec);
-    return spec_eval.argbuf;
+  words eval(const char *spec) {
+    evaluate_spec_words(evaluator, spec);
+    return evaluator.state.argbuf;
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(CompareDebugTest, SecondSetDropsOutputsAndAddsTheOptions) {
   switches({"c", "o a.o", "MD", "fcompare-debug=-gtoggle"});
   compare_debug_mode.compare_debug = 1;
   compare_debug_mode.compare_debug_opt = "-gtoggle";
-  prepare_compare_debug_switches();
+  prepare_compare_debug_switches(evaluator);
   EXPECT_EQ(compare_debug_mode.compare_debug, 1);
   EXPECT_EQ(names(command_line.switches), (words{"c", "o a.o", "MD", "fcompare-debug=-gtoggle"}));
   EXPECT_EQ(names(compare_debug_mode.switches_debug_check[1]),
@@ -64,7 +64,7 @@ TEST_F(CompareDebugTest, SecondOnlyKeepsOneNegativeSet) {
   compare_debug_mode.compare_debug = 1;
   compare_debug_mode.compare_debug_second = true;
   compare_debug_mode.compare_debug_opt = "-O0";
-  prepare_compare_debug_switches();
+  prepare_compare_debug_switches(evaluator);
   EXPECT_EQ(compare_debug_mode.compare_debug, -1);
   EXPECT_EQ(names(command_line.switches),
             (words{"fcompare-debug-second", "w", "S", "o /dev/null", "O0"}));
@@ -127,7 +127,7 @@ TEST_F(CompareDebugTest, WrongArgumentsAreFatal) {
   };
   compare_debug_mode.compare_debug = -1;
   for (const auto &c : cases)
-    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1),
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
                 testing::StrEq(std::string("kiln: fatal error: ") + c.message +
                                "\ncompilation terminated.\n"))
         << c.spec;

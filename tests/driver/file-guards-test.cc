@@ -36,11 +36,11 @@ class FileGuardsTest : public SpecFixture {
   }
 
   // The words of `spec` for input number `input`.
-  static words eval_for(int input, const std::string &file, const char *spec) {
+  words eval_for(int input, const std::string &file, const char *spec) {
     main_sequence.input_file_number = input;
     set_input(file);
-    evaluate_spec_words(spec);
-    return spec_eval.argbuf;
+    evaluate_spec_words(evaluator, spec);
+    return evaluator.state.argbuf;
   }
 };
 

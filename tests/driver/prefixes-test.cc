@@ -28,6 +28,7 @@
 #include "tests/host/scoped-env.h"
 #include "tests/host/scratch-dir.h"
 #include "tests/driver/driver-state-support.h"
+#include "tests/driver/recording-runner.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ void make_file(const std::string &path, mode_t mode) {
 
 class PrefixesTest : public testing::Test {
  protected:
+  recording_runner runner;
+  spec_evaluator evaluator{runner};
+
   void SetUp() override {
     reset_state();
     root_ = host::lrealpath(scratch_.path().c_str());
@@ -576,7 +580,7 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
     spec_vars.startfile_prefix_spec = c.startfile_prefix_spec;
     spec_vars.sysroot_suffix_spec = c.sysroot_suffix_spec;
     command_line.target_system_root = c.sysroot;
-    add_machine_and_startfile_prefixes();
+    add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(describe(exec_prefixes), c.exec);
     EXPECT_EQ(describe(startfile_prefixes), expand(c.startfile, root_));
     EXPECT_EQ(target_sysroot_suffix, c.suffix);
@@ -608,7 +612,7 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
     spec_vars.sysroot_hdrs_suffix_spec = c.hdrs_spec;
     global_options.opt_no_sysroot_suffix = c.no_sysroot_suffix;
     testing::internal::CaptureStderr();
-    add_machine_and_startfile_prefixes();
+    add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
     EXPECT_EQ(target_sysroot_suffix, c.suffix);
     EXPECT_EQ(target_sysroot_hdrs_suffix, c.hdrs_suffix);
@@ -643,7 +647,7 @@ TEST_F(PrefixesTest, AnExecPrefixThatCannotBeADirectoryIsAnError) {
 
 TEST_F(PrefixesTest, RelativeStartFileSpecDirectoryIsFatal) {
   spec_vars.startfile_prefix_spec = "/abs/ rel/";
-  EXPECT_EXIT(add_machine_and_startfile_prefixes(), testing::ExitedWithCode(1),
+  EXPECT_EXIT(add_machine_and_startfile_prefixes(evaluator), testing::ExitedWithCode(1),
               exactly("kiln: fatal error: system path 'rel/' is not absolute\n"
                       "compilation terminated.\n"));
 }

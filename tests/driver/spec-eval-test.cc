@@ -24,16 +24,16 @@ namespace {
 class SpecEvalTest : public SpecFixture {
  protected:
   // The words of `spec`, with what the diagnostics printed.
-  static words eval(const char *spec, std::string *messages = nullptr) {
+  words eval(const char *spec, std::string *messages = nullptr) {
     testing::internal::CaptureStderr();
-    int result = evaluate_spec_words(spec);
+    int result = evaluate_spec_words(evaluator, spec);
     std::string printed = testing::internal::GetCapturedStderr();
     if (messages)
       *messages = printed;
     else
       EXPECT_EQ(printed, "") << spec;
     EXPECT_EQ(result, messages ? result : 0) << spec;
-    return spec_eval.argbuf;
+    return evaluator.state.argbuf;
   }
 };
 
@@ -58,10 +58,10 @@ TEST_F(SpecEvalTest, WordsAndQuoting) {
 }
 
 TEST_F(SpecEvalTest, EmptyLiteralIsOneEmptyArgument) {
-  evaluate_spec_words("");
-  scan_spec_text("", 1, nullptr);
-  end_going_arg();
-  EXPECT_EQ(spec_eval.argbuf, words{""});
+  evaluate_spec_words(evaluator, "");
+  scan_spec_text(evaluator, "", 1, nullptr);
+  end_going_arg(evaluator);
+  EXPECT_EQ(evaluator.state.argbuf, words{""});
 }
 
 TEST_F(SpecEvalTest, TemporaryNamesFollowTheirKind) {
@@ -109,12 +109,12 @@ TEST_F(SpecEvalTest, ErrorsThatLetScanningGoOn) {
             "kiln: error: spec failure: '%*' has not been initialized by pattern match\n");
   eval("%na note\nz", &messages);
   EXPECT_EQ(messages, "kiln: note: a note\n");
-  EXPECT_EQ(spec_eval.argbuf, words{"z"});
+  EXPECT_EQ(evaluator.state.argbuf, words{"z"});
 }
 
 TEST_F(SpecEvalTest, PercentEStopsTheSpec) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(evaluate_spec_words("a %eno way\nb"), -1);
+  EXPECT_EQ(evaluate_spec_words(evaluator, "a %eno way\nb"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "kiln: error: no way\n");
 }
 
@@ -137,7 +137,7 @@ TEST_F(SpecEvalTest, MalformedSpecsAreFatal) {
       {"%:replace-extension(a\nb .c)", "spec function arguments 'a\nb .c' contain a newline"},
   };
   for (const auto &c : cases)
-    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1),
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
                 testing::StrEq(std::string("kiln: fatal error: ") + c.message +
                                "\ncompilation terminated.\n"))
         << c.spec;
@@ -218,24 +218,24 @@ TEST_F(SpecEvalTest, OutputFilesAndDeletionMarks) {
 
 TEST_F(SpecEvalTest, SelfSpecsAddSwitches) {
   switches({"fdump-final-insns"});
-  do_self_spec("%{fdump-final-insns:-fdump-final-insns=.} %<fdump-final-insns");
+  do_self_spec(evaluator, "%{fdump-final-insns:-fdump-final-insns=.} %<fdump-final-insns");
   ASSERT_EQ(command_line.switches.size(), 2u);
   EXPECT_EQ(command_line.switches[1].name, "fdump-final-insns=.");
   EXPECT_TRUE(command_line.switches[0].live_state & SWITCH_STATE_IGNORED_FOR_GOOD);
   // The configured default CPU becomes a switch unless one was given.
-  do_option_spec("cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
+  do_option_spec(evaluator, "cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
   EXPECT_EQ(command_line.switches.back().name, "mcpu=750");
-  do_option_spec("cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
+  do_option_spec(evaluator, "cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
   EXPECT_EQ(command_line.switches.size(), 3u);
-  do_option_spec("abi", "-mabi=%(VALUE)");
+  do_option_spec(evaluator, "abi", "-mabi=%(VALUE)");
   EXPECT_EQ(command_line.switches.size(), 3u);
 }
 
 TEST_F(SpecEvalTest, SelfSpecWordsMustBeSwitches) {
-  EXPECT_EXIT(do_self_spec("foo"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(do_self_spec(evaluator, "foo"), testing::ExitedWithCode(1),
               testing::StrEq("kiln: fatal error: switch 'foo' does not start with '-'\n"
                              "compilation terminated.\n"));
-  EXPECT_EXIT(do_self_spec("-"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(do_self_spec(evaluator, "-"), testing::ExitedWithCode(1),
               testing::StrEq("kiln: fatal error: spec-generated switch is just '-'\n"
                              "compilation terminated.\n"));
 }
@@ -257,9 +257,9 @@ TEST_F(SpecEvalTest, EchoUnderHashes) {
   command_line.verbose_only_flag = 1;
   global_options.opt_v = 1;
   echo_runner echoes(command_line);
-  spec_eval.runner = &echoes;
+  evaluator.runner = &echoes;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_spec("prog plain/path-1.x a\\ b $q \"x\"\nnext |\nlast"), 0);
+  EXPECT_EQ(run_spec(evaluator, "prog plain/path-1.x a\\ b $q \"x\"\nnext |\nlast"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "COLLECT_KILN_OPTIONS=\n"
             " prog plain/path-1.x \"a b\" \"\\$q\" \"\\\"x\\\"\"\n"
@@ -276,9 +276,9 @@ TEST_F(SpecEvalTest, PipelinesUnderPipe) {
   global_options.opt_v = 1;
   global_options.opt_pipe = 1;
   echo_runner echoes(command_line);
-  spec_eval.runner = &echoes;
+  evaluator.runner = &echoes;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_spec("first -o %|.s |\nsecond %m.s"), 0);
+  EXPECT_EQ(run_spec(evaluator, "first -o %|.s |\nsecond %m.s"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "COLLECT_KILN_OPTIONS=\n"
             " first -o - |\n"

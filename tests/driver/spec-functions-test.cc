@@ -22,6 +22,7 @@
 #include "tests/diagnostics/expected-output.h"
 #include "tests/host/scratch-dir.h"
 #include "tests/driver/driver-state-support.h"
+#include "tests/driver/recording-runner.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ std::string fatal(const std::string &message) {
 
 class SpecFunctionsTest : public testing::Test {
  protected:
+  recording_runner runner;
+  spec_evaluator evaluator{runner};
+
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
     unsetenv(variable);
@@ -43,9 +47,9 @@ class SpecFunctionsTest : public testing::Test {
   }
 
   // The words that evaluating `spec` leaves in the argument vector.
-  static words evaluate(const char *spec) {
-    EXPECT_EQ(evaluate_spec_words(spec), 0) << spec;
-    return spec_eval.argbuf;
+  words evaluate(const char *spec) {
+    EXPECT_EQ(evaluate_spec_words(evaluator, spec), 0) << spec;
+    return evaluator.state.argbuf;
   }
 
   static void add_switch(const std::string &name, std::vector<std::string> arguments = {},
@@ -100,49 +104,49 @@ TEST_F(SpecFunctionsTest, CallsAreEvaluatedInPlace) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
     EXPECT_EQ(evaluate(c.spec), c.expected);
-    EXPECT_EQ(spec_eval.processing_spec_function, 0);
+    EXPECT_EQ(evaluator.state.processing_spec_function, 0);
   }
 }
 
 TEST_F(SpecFunctionsTest, TheCallerStateSurvivesTheCall) {
   add_switch("o", {"out.o"});
-  spec_eval.argbuf = {"prog", "-x"};
-  spec_eval.obstack = "-Wa,";
-  spec_eval.arg_going = true;
-  spec_eval.delete_this_arg = 2;
-  spec_eval.this_is_output_file = true;
-  spec_eval.this_is_library_file = true;
-  spec_eval.this_is_linker_script = true;
+  evaluator.state.argbuf = {"prog", "-x"};
+  evaluator.state.obstack = "-Wa,";
+  evaluator.state.arg_going = true;
+  evaluator.state.delete_this_arg = 2;
+  evaluator.state.this_is_output_file = true;
+  evaluator.state.this_is_library_file = true;
+  evaluator.state.this_is_linker_script = true;
   const char *suffix = ".d";
-  spec_eval.suffix_subst = suffix;
-  spec_eval.processing_spec_function = 1;
+  evaluator.state.suffix_subst = suffix;
+  evaluator.state.processing_spec_function = 1;
 
-  spec_function_result result = eval_spec_function("replace-extension", "%{o*:%*} .s");
+  spec_function_result result = eval_spec_function(evaluator, "replace-extension", "%{o*:%*} .s");
   EXPECT_EQ(result, "out.s");
-  EXPECT_EQ(spec_eval.argbuf, (words{"prog", "-x"}));
-  EXPECT_EQ(spec_eval.obstack, "-Wa,");
-  EXPECT_TRUE(spec_eval.arg_going);
-  EXPECT_EQ(spec_eval.delete_this_arg, 2);
-  EXPECT_TRUE(spec_eval.this_is_output_file);
-  EXPECT_TRUE(spec_eval.this_is_library_file);
-  EXPECT_TRUE(spec_eval.this_is_linker_script);
-  EXPECT_EQ(spec_eval.suffix_subst, suffix);
-  EXPECT_EQ(spec_eval.processing_spec_function, 1);
+  EXPECT_EQ(evaluator.state.argbuf, (words{"prog", "-x"}));
+  EXPECT_EQ(evaluator.state.obstack, "-Wa,");
+  EXPECT_TRUE(evaluator.state.arg_going);
+  EXPECT_EQ(evaluator.state.delete_this_arg, 2);
+  EXPECT_TRUE(evaluator.state.this_is_output_file);
+  EXPECT_TRUE(evaluator.state.this_is_library_file);
+  EXPECT_TRUE(evaluator.state.this_is_linker_script);
+  EXPECT_EQ(evaluator.state.suffix_subst, suffix);
+  EXPECT_EQ(evaluator.state.processing_spec_function, 1);
 }
 
 TEST_F(SpecFunctionsTest, HandleReturnsThePositionAfterTheCallOrNullOnFailure) {
   const char *call = "replace-extension((a) .o)rest";
-  EXPECT_EQ(handle_spec_function(call), call + std::string_view(call).find("rest"));
-  EXPECT_EQ(spec_eval.processing_spec_function, 0);
+  EXPECT_EQ(handle_spec_function(evaluator, call), call + std::string_view(call).find("rest"));
+  EXPECT_EQ(evaluator.state.processing_spec_function, 0);
 
   // The result "%ebad" reports an error when it is evaluated.
   testing::internal::CaptureStderr();
-  EXPECT_EQ(handle_spec_function("if-exists-else(/no/such/file \\%ebad)rest"), nullptr);
+  EXPECT_EQ(handle_spec_function(evaluator, "if-exists-else(/no/such/file \\%ebad)rest"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "kiln: error: bad\n");
-  EXPECT_EQ(spec_eval.processing_spec_function, 0);
+  EXPECT_EQ(evaluator.state.processing_spec_function, 0);
 
   testing::internal::CaptureStderr();
-  EXPECT_LT(evaluate_spec_words("%:if-exists-else(/no/such/file \\%ebad) rest"), 0);
+  EXPECT_LT(evaluate_spec_words(evaluator, "%:if-exists-else(/no/such/file \\%ebad) rest"), 0);
   testing::internal::GetCapturedStderr();
 }
 
@@ -164,12 +168,12 @@ TEST_F(SpecFunctionsDeathTest, MalformedCallsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1), fatal(c.message));
   }
 }
 
 TEST_F(SpecFunctionsDeathTest, FailedArgumentsAreFatal) {
-  EXPECT_EXIT(evaluate_spec_words("%:replace-extension(a %eno .o)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:replace-extension(a %eno .o)"), testing::ExitedWithCode(1),
               exactly("kiln: error: no .o\n"
                       "kiln: fatal error: error in args to spec function 'replace-extension'\n"
                       "compilation terminated.\n"));
@@ -198,19 +202,19 @@ TEST_F(SpecFunctionsDeathTest, WrongArgumentCountsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1), fatal(c.message));
   }
 }
 
 // getenv, if-exists and if-exists-else give nothing for a wrong count.
 TEST_F(SpecFunctionsTest, LenientFunctionsGiveNothingForAWrongCount) {
   setenv(variable, "value", 1);
-  EXPECT_EQ(getenv_spec_function({variable}), std::nullopt);
-  EXPECT_EQ(getenv_spec_function({variable, "a", "b"}), std::nullopt);
-  EXPECT_EQ(if_exists_spec_function({}), std::nullopt);
-  EXPECT_EQ(if_exists_spec_function({"/", "/"}), std::nullopt);
-  EXPECT_EQ(if_exists_else_spec_function({"/"}), std::nullopt);
-  EXPECT_EQ(if_exists_else_spec_function({"/", "b", "c"}), std::nullopt);
+  EXPECT_EQ(getenv_spec_function(evaluator, {variable}), std::nullopt);
+  EXPECT_EQ(getenv_spec_function(evaluator, {variable, "a", "b"}), std::nullopt);
+  EXPECT_EQ(if_exists_spec_function(evaluator, {}), std::nullopt);
+  EXPECT_EQ(if_exists_spec_function(evaluator, {"/", "/"}), std::nullopt);
+  EXPECT_EQ(if_exists_else_spec_function(evaluator, {"/"}), std::nullopt);
+  EXPECT_EQ(if_exists_else_spec_function(evaluator, {"/", "b", "c"}), std::nullopt);
 }
 
 // ---- getenv ----
@@ -234,12 +238,12 @@ TEST_F(SpecFunctionsTest, GetenvKeepsTheValueLiteralAndEvaluatesTheSuffix) {
     EXPECT_EQ(evaluate(c.spec), c.expected);
   }
   setenv(variable, "a b", 1);
-  EXPECT_EQ(getenv_spec_function({variable, "%s"}), "\\a\\ \\b%s");
+  EXPECT_EQ(getenv_spec_function(evaluator, {variable, "%s"}), "\\a\\ \\b%s");
 }
 
 TEST_F(SpecFunctionsDeathTest, GetenvOfAnUnsetVariableIsFatal) {
   unsetenv(variable);
-  EXPECT_EXIT(evaluate_spec_words("%:getenv(KILN_SPEC_FUNCTION_TEST x)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:getenv(KILN_SPEC_FUNCTION_TEST x)"), testing::ExitedWithCode(1),
               fatal("environment variable 'KILN_SPEC_FUNCTION_TEST' not defined"));
 }
 
@@ -264,8 +268,8 @@ TEST_F(SpecFunctionsTest, IfExistsNeedsAReadableAbsolutePath) {
     std::optional<std::string> found;
     if (c.found)
       found = c.file;
-    EXPECT_EQ(if_exists_spec_function({c.file}), found);
-    EXPECT_EQ(if_exists_else_spec_function({c.file, "fallback"}),
+    EXPECT_EQ(if_exists_spec_function(evaluator, {c.file}), found);
+    EXPECT_EQ(if_exists_else_spec_function(evaluator, {c.file, "fallback"}),
               c.found ? c.file : "fallback");
   }
   EXPECT_EQ(evaluate(("%:if-exists(" + file + ") %:if-exists(crt0.o)").c_str()), words{file});
@@ -328,7 +332,7 @@ TEST_F(SpecFunctionsFileTest, IncludeReadsASpecsFileFromThePrefixesOrAsNamed) {
 }
 
 TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {
-  EXPECT_EXIT(evaluate_spec_words("%:include(missing.specs)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(missing.specs)"), testing::ExitedWithCode(1),
               exactly("kiln: error: missing.specs: No such file or directory\n"));
 }
 
@@ -399,7 +403,7 @@ TEST_F(SpecFunctionsDeathTest, VersionCompareErrorsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(evaluate_spec_words(c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1), fatal(c.message));
   }
 }
 
@@ -445,7 +449,7 @@ TEST_F(SpecFunctionsTest, PassThroughLibsKeepsLibrariesAndArchives) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(pass_through_libs_spec_func(c.arguments), c.expected);
+    EXPECT_EQ(pass_through_libs_spec_func(evaluator, c.arguments), c.expected);
   }
 }
 
@@ -464,7 +468,7 @@ TEST_F(SpecFunctionsTest, ReplaceExtensionReplacesTheSuffixOfTheBaseName) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(replace_extension_spec_func({c.file, c.extension}), c.expected);
+    EXPECT_EQ(replace_extension_spec_func(evaluator, {c.file, c.extension}), c.expected);
   }
 }
 

@@ -52,17 +52,17 @@ struct run_ended {};
 
 TEST_F(SpecLimitsTest, ConditionsNestUpToTheBound) {
   std::string spec = nested_conditions(max_spec_nesting);
-  EXPECT_EQ(evaluate_spec_words(spec.c_str()), 0);
-  EXPECT_EQ(spec_eval.argbuf, words{"-deep"});
+  EXPECT_EQ(evaluate_spec_words(evaluator, spec.c_str()), 0);
+  EXPECT_EQ(evaluator.state.argbuf, words{"-deep"});
   std::string deeper = nested_conditions(max_spec_nesting + 1);
-  EXPECT_EXIT(evaluate_spec_words(deeper.c_str()), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, deeper.c_str()), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec text 'c:-deep}' nests conditions or spec function "
                                    "calls more than 200 levels deep")));
 }
 
 TEST_F(SpecLimitsTest, NestingInANamedSpecNamesIt) {
   set_spec("deep", nested_conditions(max_spec_nesting + 1), false);
-  EXPECT_EXIT(evaluate_spec_words("%(deep)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%(deep)"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'deep' nests conditions or spec function calls more "
                                    "than 200 levels deep")));
   std::string calls;
@@ -70,18 +70,18 @@ TEST_F(SpecLimitsTest, NestingInANamedSpecNamesIt) {
     calls += "%:if-exists(";
   calls += "/x" + std::string(max_spec_nesting + 1, ')');
   set_spec("calls", calls, false);
-  EXPECT_EXIT(evaluate_spec_words("%(calls)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%(calls)"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'calls' nests conditions or spec function calls more "
                                    "than 200 levels deep")));
 }
 
 TEST_F(SpecLimitsTest, ASpecThatRefersToItselfEnds) {
   set_spec("self", "%(self)", false);
-  EXPECT_EXIT(evaluate_spec_words("%(self)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%(self)"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'self': spec references nested more than 100 levels "
                                    "deep")));
   set_spec("asm", "x %a", false);
-  EXPECT_EXIT(evaluate_spec_words("%a"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%a"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'asm': spec references nested more than 100 levels "
                                    "deep")));
 }
@@ -93,12 +93,12 @@ TEST_F(SpecLimitsTest, ARunEndedByAFatalErrorLeavesNoCountBehind) {
   set_spec("self", "%{c:%(self)}", false);
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i)
-    EXPECT_THROW(evaluate_spec_words("%(self)"), run_ended);
+    EXPECT_THROW(evaluate_spec_words(evaluator, "%(self)"), run_ended);
   testing::internal::GetCapturedStderr();
-  spec_eval = spec_eval_state{};
+  evaluator.state = spec_eval_state{};
   std::string spec = nested_conditions(max_spec_nesting);
-  EXPECT_EQ(evaluate_spec_words(spec.c_str()), 0);
-  EXPECT_EQ(spec_eval.argbuf, words{"-deep"});
+  EXPECT_EQ(evaluate_spec_words(evaluator, spec.c_str()), 0);
+  EXPECT_EQ(evaluator.state.argbuf, words{"-deep"});
 }
 
 class SpecsFileLimitsTest : public SpecLimitsTest {

@@ -26,12 +26,8 @@ class SpecFixture : public testing::Test {
     init_spec();
     set_input("dir/main.d");
     main_sequence.outfiles.assign(1, std::nullopt);
-    spec_eval.runner = &runner;
   }
-  void TearDown() override {
-    spec_eval.runner = nullptr;
-    delete_temp_files();
-  }
+  void TearDown() override { delete_temp_files(); }
 
   // Records switches as the command line would: "O2" is -O2; a word after
   // a blank is a separate argument ("o x.o" is -o x.o).
@@ -46,4 +42,5 @@ class SpecFixture : public testing::Test {
 
   // Receives the commands the specs build.
   recording_runner runner;
+  spec_evaluator evaluator{runner};
 };

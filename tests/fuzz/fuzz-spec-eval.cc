@@ -38,12 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_compilers();
     init_spec();
     main_sequence = main_sequence_state{};
-    spec_eval = spec_eval_state{};
     echo_runner echoes(command_line);
-    spec_eval.runner = &echoes;
+    spec_evaluator evaluator(echoes);
     set_input("dir/main.d");
     main_sequence.outfiles.assign(1, std::nullopt);
-    run_spec(spec.c_str());
+    run_spec(evaluator, spec.c_str());
   });
   delete_temp_files();
   return 0;
