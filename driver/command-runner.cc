@@ -205,3 +205,7 @@ int process_runner::run(const command_group &group) {
   }
   return result;
 }
+
+int run_or_echo_runner::run(const command_group &group) {
+  return line_.verbose_only_flag ? echoes_.run(group) : processes_.run(group);
+}

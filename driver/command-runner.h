@@ -85,3 +85,18 @@ class process_runner final : public command_runner {
   const command_line_state &line_;
   int greatest_status_ = 1;
 };
+
+// The runner of a run: under -### (which a self spec may give too) each
+// group goes to the echo runner, else to the process runner.
+class run_or_echo_runner final : public command_runner {
+ public:
+  run_or_echo_runner(const command_line_state &line, process_runner &processes,
+                     echo_runner &echoes)
+      : line_(line), processes_(processes), echoes_(echoes) {}
+  int run(const command_group &group) override;
+
+ private:
+  const command_line_state &line_;
+  process_runner &processes_;
+  echo_runner &echoes_;
+};

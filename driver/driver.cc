@@ -22,6 +22,7 @@
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
+#include "driver/run-context.h"
 #include "driver/queries.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
@@ -122,22 +123,6 @@ void set_collect_kiln_options() {
 }
 
 namespace {
-
-// The runner of a run: under -### (which a self spec may give too) each
-// command group is only shown, else it runs.
-class run_or_echo final : public command_runner {
- public:
-  run_or_echo(const command_line_state &line, process_runner &processes, echo_runner &echoes)
-      : line_(line), processes_(processes), echoes_(echoes) {}
-  int run(const command_group &group) override {
-    return line_.verbose_only_flag ? echoes_.run(group) : processes_.run(group);
-  }
-
- private:
-  const command_line_state &line_;
-  process_runner &processes_;
-  echo_runner &echoes_;
-};
 
 // A signal that the parent ignored stays ignored.
 void install_signal_handlers() {
@@ -483,7 +468,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
   if (report_clobbered_files() || !check_default_dependency_files())
     return;
   if (command_line.save_temps_flag)
-    note_run_files();
+    note_run_files(ev.file_guards);
 
   compile_inputs(ev, explicit_linker_input);
 
@@ -543,11 +528,8 @@ int driver_main(int argc, char **argv) {
   install_signal_handlers();
   assemble_multilib_specs();
 
-  process_runner processes(global_options, command_line);
-  echo_runner echoes(command_line);
-  run_or_echo runner(command_line, processes, echoes);
-  // The run's spec evaluator, passed to everything that evaluates specs.
-  spec_evaluator ev(runner);
+  run_context run(global_options, command_line);
+  spec_evaluator &ev = run.evaluator;
 
   process_command(decoded);
   if (answer_immediate_query(command_line))
@@ -573,7 +555,7 @@ int driver_main(int argc, char **argv) {
   // An answer is given even after errors, but the errors decide the status.
   if (answer_installation_query() || answer_help_request() || answer_version_request() ||
       answer_verbose_request())
-    return final_exit_status(processes.greatest_status());
+    return final_exit_status(run.processes.greatest_status());
 
   compile_and_link(ev, argv0);
 
@@ -582,5 +564,5 @@ int driver_main(int argc, char **argv) {
   delete_temp_files();
   if (command_line.print_help_list)
     print_bug_report_instructions();
-  return final_exit_status(processes.greatest_status());
+  return final_exit_status(run.processes.greatest_status());
 }

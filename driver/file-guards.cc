@@ -11,8 +11,6 @@
 #include "driver/compilers.h"
 #include "driver/driver.h"
 
-file_guard_state file_guards;
-
 namespace {
 
 // The compiler rows whose output under -c or -S is not named after the
@@ -129,8 +127,8 @@ bool report_clobbered_files() {
   return found;
 }
 
-void note_run_files() {
-  std::set<host::file_identity> &taken = file_guards.taken_files;
+void note_run_files(file_guard_state &guards) {
+  std::set<host::file_identity> &taken = guards.taken_files;
   for (const infile &f : command_line.infiles)
     if (f.file_name != "-")
       taken.insert(host::identify_file(f.file_name.c_str()));
@@ -138,23 +136,24 @@ void note_run_files() {
     taken.insert(host::identify_file(name.c_str()));
 }
 
-std::string kept_intermediate_name(const std::string &stem, const std::string &suffix) {
+std::string kept_intermediate_name(file_guard_state &guards, const std::string &stem,
+                                   const std::string &suffix) {
   int input = main_sequence.input_file_number;
   std::string asked = stem + suffix;
-  auto [given, fresh] = file_guards.given_names.emplace(std::make_pair(input, asked), "");
+  auto [given, fresh] = guards.given_names.emplace(std::make_pair(input, asked), "");
   if (!fresh)
     return given->second;
   std::string name = asked;
   for (int n = 2;; ++n) {
-    auto maker = file_guards.kept_names.find(name);
-    bool free = maker == file_guards.kept_names.end()
-                    ? file_guards.taken_files.count(host::identify_file(name.c_str())) == 0
+    auto maker = guards.kept_names.find(name);
+    bool free = maker == guards.kept_names.end()
+                    ? guards.taken_files.count(host::identify_file(name.c_str())) == 0
                     : maker->second == input;
     if (free)
       break;
     name = stem + "-" + std::to_string(n) + suffix;
   }
-  file_guards.kept_names.emplace(name, input);
+  guards.kept_names.emplace(name, input);
   given->second = name;
   return name;
 }

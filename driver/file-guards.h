@@ -13,6 +13,7 @@
 
 #include "host/file-identity.h"
 
+// What the guards know of one run.
 struct file_guard_state {
   std::set<host::file_identity> taken_files;  // the inputs and -o outputs
   std::map<std::string, int> kept_names;      // kept name -> input that made it
@@ -20,7 +21,6 @@ struct file_guard_state {
   // by the same input is the same file.
   std::map<std::pair<int, std::string>, std::string> given_names;
 };
-extern file_guard_state file_guards;
 
 // The -o names, in command-line order, but for standard output ("-o -")
 // and files that are not regular ("-o /dev/null"), which are never in the
@@ -36,10 +36,11 @@ bool report_clobbered_files();
 
 // Notes the inputs and -o outputs of the run for kept_intermediate_name
 // (needed under -save-temps only).
-void note_run_files();
+void note_run_files(file_guard_state &guards);
 
 // Under -save-temps: the name that the current input's intermediate file
 // STEM + SUFFIX gets. It is that name unless the name is an input or -o
 // output of the run or was given to another input; then "-N" goes after the
 // stem, with the smallest N from 2 that makes the name free.
-std::string kept_intermediate_name(const std::string &stem, const std::string &suffix);
+std::string kept_intermediate_name(file_guard_state &guards, const std::string &stem,
+                                   const std::string &suffix);

@@ -76,7 +76,7 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
 // Under -save-temps, an argument that %b began (after "-name=" when it has
 // one) and that goes on with a suffix names an intermediate file, which is
 // kept: it gets a name of its own in the run.
-void name_kept_base_name_file(std::string *text, size_t start, size_t end) {
+void name_kept_base_name_file(spec_evaluator &ev, std::string *text, size_t start, size_t end) {
   if (!command_line.save_temps_flag || start == std::string::npos)
     return;
   size_t equals = text->rfind('=');
@@ -84,7 +84,7 @@ void name_kept_base_name_file(std::string *text, size_t start, size_t end) {
   if (start != file || end >= text->size() || (*text)[end] != '.')
     return;
   *text = text->substr(0, file) +
-          kept_intermediate_name(text->substr(file, end - file), text->substr(end));
+          kept_intermediate_name(ev.file_guards, text->substr(file, end - file), text->substr(end));
 }
 
 // Reads the suffix of a temporary-name escape at `p`, with a following "%O"
@@ -134,7 +134,7 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
 
   std::string &temp_filename = ev.temp_filename;
   if (command_line.save_temps_length) {
-    temp_filename = kept_intermediate_name(
+    temp_filename = kept_intermediate_name(ev.file_guards, 
         command_line.save_temps_prefix->substr(0, command_line.save_temps_length), suffix);
     append(ev, temp_filename);
     ev.state.delete_this_arg = 0;
@@ -148,7 +148,7 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
     if (host::filename_cmp(candidate.c_str(), m.kiln_input_filename.c_str()) != 0 &&
         host::filename_cmp(host::lrealpath(candidate.c_str()).c_str(),
                            host::lrealpath(m.kiln_input_filename.c_str()).c_str()) != 0) {
-      temp_filename = kept_intermediate_name(stem, suffix);
+      temp_filename = kept_intermediate_name(ev.file_guards, stem, suffix);
       append(ev, temp_filename);
       ev.state.delete_this_arg = 0;
       return p;
@@ -453,7 +453,7 @@ void end_going_arg(spec_evaluator &ev) {
     text = *script;
   }
   if (!ev.state.this_is_library_file && !ev.state.this_is_linker_script)
-    name_kept_base_name_file(&text, base_name_start, ev.state.base_name_end);
+    name_kept_base_name_file(ev, &text, base_name_start, ev.state.base_name_end);
   store_arg(ev, text, ev.state.delete_this_arg, ev.state.this_is_output_file);
   if (ev.state.this_is_output_file) {
     size_t slot = size_t(main_sequence.input_file_number);

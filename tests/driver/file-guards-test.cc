@@ -83,25 +83,25 @@ TEST_F(FileGuardsTest, InputsCompiledToOneFileAreReported) {
 TEST_F(FileGuardsTest, KeptIntermediateNamesAreFreeInTheRun) {
   inputs({"x.c", "x.s", "foo.i"});
   switches({"o foo.o"});
-  note_run_files();
+  note_run_files(guards);
   // Free names stay; a name of an input or of the -o output gets "-N".
-  EXPECT_EQ(kept_intermediate_name("x", ".i"), "x.i");
-  EXPECT_EQ(kept_intermediate_name("x", ".s"), "x-2.s");
-  EXPECT_EQ(kept_intermediate_name("foo", ".o"), "foo-2.o");
-  EXPECT_EQ(kept_intermediate_name("./foo", ".i"), "./foo-2.i");
+  EXPECT_EQ(kept_intermediate_name(guards, "x", ".i"), "x.i");
+  EXPECT_EQ(kept_intermediate_name(guards, "x", ".s"), "x-2.s");
+  EXPECT_EQ(kept_intermediate_name(guards, "foo", ".o"), "foo-2.o");
+  EXPECT_EQ(kept_intermediate_name(guards, "./foo", ".i"), "./foo-2.i");
   // Asked again by the same input: the same name.
-  EXPECT_EQ(kept_intermediate_name("x", ".s"), "x-2.s");
+  EXPECT_EQ(kept_intermediate_name(guards, "x", ".s"), "x-2.s");
   // Another input never gets a name already given.
   main_sequence.input_file_number = 1;
-  EXPECT_EQ(kept_intermediate_name("x", ".i"), "x-2.i");
-  EXPECT_EQ(kept_intermediate_name("x", ".s"), "x-3.s");
+  EXPECT_EQ(kept_intermediate_name(guards, "x", ".i"), "x-2.i");
+  EXPECT_EQ(kept_intermediate_name(guards, "x", ".s"), "x-3.s");
   main_sequence.input_file_number = 0;
-  EXPECT_EQ(kept_intermediate_name("x", ".i"), "x.i");
+  EXPECT_EQ(kept_intermediate_name(guards, "x", ".i"), "x.i");
 }
 
 TEST_F(FileGuardsTest, BaseNameFilesAreKeptIntermediatesUnderSaveTemps) {
   inputs({"foo.i", "a/foo.c"});
-  note_run_files();
+  note_run_files(guards);
   // Without -save-temps nothing changes.
   EXPECT_EQ(eval_for(0, "foo.i", "-o %b.i"), (words{"-o", "foo.i"}));
   command_line.save_temps_flag = 1;

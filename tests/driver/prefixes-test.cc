@@ -80,7 +80,8 @@ void make_file(const std::string &path, mode_t mode) {
 class PrefixesTest : public testing::Test {
  protected:
   recording_runner runner;
-  spec_evaluator evaluator{runner};
+  file_guard_state guards;
+  spec_evaluator evaluator{runner, guards};
 
   void SetUp() override {
     reset_state();

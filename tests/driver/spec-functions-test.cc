@@ -37,7 +37,8 @@ std::string fatal(const std::string &message) {
 class SpecFunctionsTest : public testing::Test {
  protected:
   recording_runner runner;
-  spec_evaluator evaluator{runner};
+  file_guard_state guards;
+  spec_evaluator evaluator{runner, guards};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/driver.h"
+#include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -42,5 +43,6 @@ class SpecFixture : public testing::Test {
 
   // Receives the commands the specs build.
   recording_runner runner;
-  spec_evaluator evaluator{runner};
+  file_guard_state guards;
+  spec_evaluator evaluator{runner, guards};
 };

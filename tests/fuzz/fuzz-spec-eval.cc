@@ -8,6 +8,7 @@
 #include "driver/command-runner.h"
 #include "driver/compilers.h"
 #include "driver/driver.h"
+#include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_spec();
     main_sequence = main_sequence_state{};
     echo_runner echoes(command_line);
-    spec_evaluator evaluator(echoes);
+    file_guard_state guards;
+    spec_evaluator evaluator(echoes, guards);
     set_input("dir/main.d");
     main_sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());
