@@ -185,7 +185,7 @@ bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
                                    m.debug_check_temp_file[1]->c_str()) != 0);
     if (global_options.opt_v)
       inform(0, "comparing final insns dumps");
-    if (compare_files())
+    if (compare_files(ev.sequence))
       failed = true;
   }
   if (m.compare_debug)
@@ -193,8 +193,8 @@ bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
   return failed;
 }
 
-int compare_files() {
-  const std::string &input = main_sequence.kiln_input_filename;
+int compare_files(const main_sequence_state &sequence) {
+  const std::string &input = sequence.kiln_input_filename;
   FILE *files[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
     const char *name = compare_debug_mode.debug_check_temp_file[i]->c_str();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct main_sequence_state;
 struct spec_evaluator;
 
 #include "driver/command-line.h"
@@ -55,7 +56,7 @@ void prepare_compare_debug_switches(spec_evaluator &ev);
 bool compile_with_compare_debug(spec_evaluator &ev, const char *spec);
 
 // Compares the two dumps; 0 when equal, 1 when they differ or cannot be read.
-int compare_files();
+int compare_files(const main_sequence_state &sequence);
 
 uint64_t get_random_number();
 

@@ -37,8 +37,6 @@
 #include "options/opts-suggest.h"
 #include "options/opts.h"
 
-main_sequence_state main_sequence;
-
 void perror_with_name(const char *name) { error("%s: %m", name); }
 
 void pfatal_with_name(const char *name) {
@@ -76,8 +74,7 @@ int final_exit_status(int greatest_child_status) {
   return global_options.opt_pass_exit_codes ? greatest_child_status : 1;
 }
 
-void set_input(const std::string &name) {
-  main_sequence_state &m = main_sequence;
+void set_input(main_sequence_state &m, const std::string &name) {
   m.kiln_input_filename = name;
   size_t separator = name.find_last_of(host::dir_separator);
   m.input_basename = separator == std::string::npos ? name : name.substr(separator + 1);
@@ -93,9 +90,9 @@ void set_input(const std::string &name) {
   m.input_stat_set = false;
 }
 
-bool compile_input_file_p(const infile &file) {
+bool compile_input_file_p(const main_sequence_state &sequence, const infile &file) {
   return (!file.language_name || (*file.language_name)[0] != '*') &&
-         file.chosen_compiler == main_sequence.input_file_compiler;
+         file.chosen_compiler == sequence.input_file_compiler;
 }
 
 void set_collect_kiln_options() {
@@ -354,8 +351,7 @@ void export_driver_for_children(const char *argv0) {
 }
 
 // Step 35: the compiler of every input, and whether inputs are combined.
-void choose_compilers(std::vector<bool> &explicit_linker_input) {
-  main_sequence_state &m = main_sequence;
+void choose_compilers(main_sequence_state &m, std::vector<bool> &explicit_linker_input) {
   for (size_t i = 0; i < command_line.infiles.size(); ++i) {
     infile &f = command_line.infiles[i];
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
@@ -379,11 +375,11 @@ void choose_compilers(std::vector<bool> &explicit_linker_input) {
 
 // Step 37: each input's compiler spec, one input after the other.
 void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input) {
-  main_sequence_state &m = main_sequence;
+  main_sequence_state &m = ev.sequence;
   for (size_t i = 0; i < command_line.infiles.size(); ++i) {
     infile &f = command_line.infiles[i];
     m.input_file_number = int(i);
-    set_input(f.file_name);
+    set_input(m, f.file_name);
     if (f.is_compiled)
       continue;
     m.outfiles[i] = m.kiln_input_filename;
@@ -411,7 +407,7 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
 
 // Step 41: the link spec. Returns whether any command ran (or was echoed).
 bool link(spec_evaluator &ev, const char *argv0) {
-  int executed_before = main_sequence.execution_count;
+  int executed_before = ev.sequence.execution_count;
   if (!command_line.have_c) {
     if (std::strcmp(spec_vars.linker_name_spec, "linkwrap") == 0 &&
         !find_a_file(exec_prefixes, "linkwrap", X_OK, false))
@@ -443,12 +439,12 @@ bool link(spec_evaluator &ev, const char *argv0) {
     global_dc->kind_counts[DIAG_ERROR] = 1;
   else
     clear_failure_queue();
-  return main_sequence.execution_count != executed_before;
+  return ev.sequence.execution_count != executed_before;
 }
 
 // Steps 31 to 42: compiling every input and linking.
 void compile_and_link(spec_evaluator &ev, const char *argv0) {
-  main_sequence_state &m = main_sequence;
+  main_sequence_state &m = ev.sequence;
   std::vector<infile> &infiles = command_line.infiles;
   if (int(infiles.size()) == command_line.added_libraries)
     fatal_error("no input files");
@@ -458,14 +454,14 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
   m.outfiles.assign(infiles.size() + lang_specific_extra_outfiles, std::nullopt);
   std::vector<bool> explicit_linker_input(infiles.size(), false);
   m.combine_inputs = command_line.have_o || global_options.opt_fwpa;
-  choose_compilers(explicit_linker_input);
+  choose_compilers(m, explicit_linker_input);
   if (!m.combine_inputs && command_line.have_c && command_line.have_o &&
       m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
   // Nothing runs when an output would destroy an input or another output,
   // or a default dependency file would replace a source.
   // (This sets the current input; the compilation loop sets it again.)
-  if (report_clobbered_files() || !check_default_dependency_files())
+  if (report_clobbered_files(m) || !check_default_dependency_files())
     return;
   if (command_line.save_temps_flag)
     note_run_files(ev.file_guards);
@@ -474,7 +470,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
 
   for (const infile &f : infiles)
     if (f.chosen_compiler || (f.language_name && (*f.language_name)[0] != '*')) {
-      set_input(f.file_name);
+      set_input(m, f.file_name);
       break;
     }
   if (!seen_error()) {
@@ -510,7 +506,9 @@ int driver_main(int argc, char **argv) {
   progname = host::lbasename(argc > 0 ? argv[0] : "kiln");
   host::xmalloc_set_program_name(progname);
 
-  main_sequence.at_file_supplied = host::expandargv(args);
+  run_context run(global_options, command_line);
+  spec_evaluator &ev = run.evaluator;
+  run.sequence.at_file_supplied = host::expandargv(args);
   std::vector<const char *> arg_vector;
   for (const std::string &arg : args)
     arg_vector.push_back(arg.c_str());
@@ -527,9 +525,6 @@ int driver_main(int argc, char **argv) {
     fatal_error("atexit failed");
   install_signal_handlers();
   assemble_multilib_specs();
-
-  run_context run(global_options, command_line);
-  spec_evaluator &ev = run.evaluator;
 
   process_command(decoded);
   if (answer_immediate_query(command_line))

@@ -11,6 +11,8 @@ struct command_line_state;
 struct compiler_entry;
 struct infile;
 
+// The main sequence's bookkeeping of a run, which the spec language reads:
+// the run's context (driver/run-context.h) holds it.
 struct main_sequence_state {
   bool at_file_supplied = false;  // a response file changed the arguments
   int execution_count = 0;        // command groups run (or echoed) so far
@@ -31,14 +33,13 @@ struct main_sequence_state {
   bool combine_inputs = false;  // the inputs of one compiler go to one run
   int compilable_input_count = 0;
 };
-extern main_sequence_state main_sequence;
 
 // Makes `name` the current input.
-void set_input(const std::string &name);
+void set_input(main_sequence_state &sequence, const std::string &name);
 
 // Whether `file` is compiled by the current input's compiler in a combined
 // run.
-bool compile_input_file_p(const infile &file);
+bool compile_input_file_p(const main_sequence_state &sequence, const infile &file);
 
 // The compiler table row for a file: by `language` when given, else by the
 // suffix of `name` (`length` characters); null for linker input.

@@ -58,15 +58,16 @@ std::optional<std::string> base_name_output_suffix() {
 
 // The file that input `f` is compiled to in the current directory under -c
 // or -S without -o, if any.
-std::optional<std::string> base_name_output(const infile &f, const std::string &suffix) {
+std::optional<std::string> base_name_output(main_sequence_state &sequence, const infile &f,
+                                            const std::string &suffix) {
   const compiler_entry *compiler = f.chosen_compiler;
   if (!compiler || compiler->spec_text[0] == '#' || f.file_name == "-")
     return std::nullopt;
   for (const other_output_row &row : rows_without_base_name_output)
     if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))
       return std::nullopt;
-  set_input(f.file_name);
-  const main_sequence_state &m = main_sequence;
+  set_input(sequence, f.file_name);
+  const main_sequence_state &m = sequence;
   return m.input_basename.substr(0, m.basename_length) + suffix;
 }
 
@@ -75,13 +76,13 @@ struct planned_output {
   const infile *source;  // the input compiled to it; null for a -o name
 };
 
-std::vector<planned_output> planned_outputs() {
+std::vector<planned_output> planned_outputs(main_sequence_state &sequence) {
   std::vector<planned_output> outputs;
   for (const std::string &name : output_file_names())
     outputs.push_back({name, nullptr});
   if (std::optional<std::string> suffix = base_name_output_suffix())
     for (const infile &f : command_line.infiles)
-      if (std::optional<std::string> name = base_name_output(f, *suffix))
+      if (std::optional<std::string> name = base_name_output(sequence, f, *suffix))
         if (may_hold_a_file(*name))
           outputs.push_back({*name, &f});
   return outputs;
@@ -97,8 +98,8 @@ std::vector<std::string> output_file_names() {
   return names;
 }
 
-bool report_clobbered_files() {
-  std::vector<planned_output> outputs = planned_outputs();
+bool report_clobbered_files(main_sequence_state &sequence) {
+  std::vector<planned_output> outputs = planned_outputs(sequence);
   if (outputs.empty())
     return false;
   std::map<host::file_identity, const infile *> inputs;
@@ -136,9 +137,8 @@ void note_run_files(file_guard_state &guards) {
     taken.insert(host::identify_file(name.c_str()));
 }
 
-std::string kept_intermediate_name(file_guard_state &guards, const std::string &stem,
+std::string kept_intermediate_name(file_guard_state &guards, int input, const std::string &stem,
                                    const std::string &suffix) {
-  int input = main_sequence.input_file_number;
   std::string asked = stem + suffix;
   auto [given, fresh] = guards.given_names.emplace(std::make_pair(input, asked), "");
   if (!fresh)

@@ -13,6 +13,8 @@
 
 #include "host/file-identity.h"
 
+struct main_sequence_state;
+
 // What the guards know of one run.
 struct file_guard_state {
   std::set<host::file_identity> taken_files;  // the inputs and -o outputs
@@ -32,15 +34,15 @@ std::vector<std::string> output_file_names();
 // was found. The outputs are the -o names and, under -c or -S without -o,
 // the object or assembler file named after each compiled input (this makes
 // each input the current one in turn).
-bool report_clobbered_files();
+bool report_clobbered_files(main_sequence_state &sequence);
 
 // Notes the inputs and -o outputs of the run for kept_intermediate_name
 // (needed under -save-temps only).
 void note_run_files(file_guard_state &guards);
 
-// Under -save-temps: the name that the current input's intermediate file
-// STEM + SUFFIX gets. It is that name unless the name is an input or -o
+// Under -save-temps: the name that the intermediate file STEM + SUFFIX of
+// input number `input` gets. It is that name unless the name is an input or -o
 // output of the run or was given to another input; then "-N" goes after the
 // stem, with the smallest N from 2 that makes the name free.
-std::string kept_intermediate_name(file_guard_state &guards, const std::string &stem,
+std::string kept_intermediate_name(file_guard_state &guards, int input, const std::string &stem,
                                    const std::string &suffix);

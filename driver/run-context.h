@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/command-runner.h"
+#include "driver/driver.h"
 #include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 
@@ -14,13 +15,14 @@ struct kiln_options;
 struct run_context {
   run_context(const kiln_options &options, const command_line_state &line)
       : processes(options, line), echoes(line), runner(line, processes, echoes),
-        evaluator(runner, file_guards) {}
+        evaluator(runner, file_guards, sequence) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
   process_runner processes;  // runs the commands; the greatest child status
   echo_runner echoes;        // shows them under -###
   run_or_echo_runner runner;
+  main_sequence_state sequence;  // the current input, what each input gives the linker
   file_guard_state file_guards;  // the run's inputs and outputs; names of kept files
   spec_evaluator evaluator;      // evaluates the specs, hands commands to `runner`
 };

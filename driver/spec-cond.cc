@@ -27,12 +27,12 @@ bool is_atom_char(char c) {
          c == '_' || (c != '\0' && std::strchr("-+=,.@", c) != nullptr);
 }
 
-bool input_suffix_matches(const char *atom, const char *end_atom) {
-  return main_sequence.input_suffix == std::string_view(atom, size_t(end_atom - atom));
+bool input_suffix_matches(const main_sequence_state &sequence, const char *atom, const char *end_atom) {
+  return sequence.input_suffix == std::string_view(atom, size_t(end_atom - atom));
 }
 
-bool input_spec_matches(const char *atom, const char *end_atom) {
-  const compiler_entry *compiler = main_sequence.input_file_compiler;
+bool input_spec_matches(const main_sequence_state &sequence, const char *atom, const char *end_atom) {
+  const compiler_entry *compiler = sequence.input_file_compiler;
   return compiler && compiler->key && compiler->key[0] &&
          std::string_view(compiler->key + 1) == std::string_view(atom, size_t(end_atom - atom));
 }
@@ -292,8 +292,8 @@ const char *handle_braces(spec_evaluator &ev, const char *p) {
           if (!starred)
             disj_starred = false;
           if (!disj_matched && !n_way_matched) {
-            bool result = suffix     ? input_suffix_matches(atom, end_atom)
-                          : spectype ? input_spec_matches(atom, end_atom)
+            bool result = suffix     ? input_suffix_matches(ev.sequence, atom, end_atom)
+                          : spectype ? input_spec_matches(ev.sequence, atom, end_atom)
                                      : switch_matches(atom, end_atom, starred);
             if (result != negated) {
               disj_matched = true;

@@ -59,7 +59,7 @@ bool is_suffix_char(char c) {
 // The base name of the current input, or the -save-temps=obj prefix, with
 // ".gk" after it during the second compare-debug compilation.
 void append_base_name(spec_evaluator &ev, bool with_suffix) {
-  const main_sequence_state &m = main_sequence;
+  const main_sequence_state &m = ev.sequence;
   if (!with_suffix && ev.state.base_name_start == std::string::npos)
     ev.state.base_name_start = ev.state.obstack.size();
   if (command_line.save_temps_length)
@@ -84,7 +84,7 @@ void name_kept_base_name_file(spec_evaluator &ev, std::string *text, size_t star
   if (start != file || end >= text->size() || (*text)[end] != '.')
     return;
   *text = text->substr(0, file) +
-          kept_intermediate_name(ev.file_guards, text->substr(file, end - file), text->substr(end));
+          kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, text->substr(file, end - file), text->substr(end));
 }
 
 // Reads the suffix of a temporary-name escape at `p`, with a following "%O"
@@ -134,13 +134,13 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
 
   std::string &temp_filename = ev.temp_filename;
   if (command_line.save_temps_length) {
-    temp_filename = kept_intermediate_name(ev.file_guards, 
+    temp_filename = kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, 
         command_line.save_temps_prefix->substr(0, command_line.save_temps_length), suffix);
     append(ev, temp_filename);
     ev.state.delete_this_arg = 0;
     return p;
   }
-  const main_sequence_state &m = main_sequence;
+  const main_sequence_state &m = ev.sequence;
   if (command_line.save_temps_flag) {
     std::string stem = m.input_basename.substr(0, m.basename_length);
     std::string candidate = stem + suffix;
@@ -148,7 +148,7 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
     if (host::filename_cmp(candidate.c_str(), m.kiln_input_filename.c_str()) != 0 &&
         host::filename_cmp(host::lrealpath(candidate.c_str()).c_str(),
                            host::lrealpath(m.kiln_input_filename.c_str()).c_str()) != 0) {
-      temp_filename = kept_intermediate_name(ev.file_guards, stem, suffix);
+      temp_filename = kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, stem, suffix);
       append(ev, temp_filename);
       ev.state.delete_this_arg = 0;
       return p;
@@ -197,20 +197,20 @@ void create_at_file(spec_evaluator &ev, const std::vector<std::string> &names) {
 
 // %i: the input, or every input of the current compiler when combined.
 void input_escape(spec_evaluator &ev) {
-  if (!main_sequence.combine_inputs) {
-    append(ev, main_sequence.kiln_input_filename);
+  if (!ev.sequence.combine_inputs) {
+    append(ev, ev.sequence.kiln_input_filename);
     return;
   }
   std::vector<std::string> names;
   for (infile &f : command_line.infiles)
-    if (compile_input_file_p(f)) {
+    if (compile_input_file_p(ev.sequence, f)) {
       f.is_compiled = true;
-      if (main_sequence.at_file_supplied)
+      if (ev.sequence.at_file_supplied)
         names.push_back(f.file_name);
       else
         store_arg(ev, f.file_name, 0, 0);
     }
-  if (main_sequence.at_file_supplied)
+  if (ev.sequence.at_file_supplied)
     create_at_file(ev, names);
 }
 
@@ -309,7 +309,7 @@ int run_collected_command(spec_evaluator &ev) {
   command_group group = build_command_group(std::move(ev.state.argbuf), global_options.opt_wrapper);
   group.temp_base = ev.temp_filename;
   ev.state.argbuf.clear();
-  ++main_sequence.execution_count;
+  ++ev.sequence.execution_count;
   return ev.runner->run(group);
 }
 
@@ -380,7 +380,7 @@ int evaluate_spec_letter(spec_evaluator &ev, char c) {
     if (entry.letter != c)
       continue;
     const char *text = spec_vars.*entry.variable;
-    const compiler_entry *compiler = main_sequence.input_file_compiler;
+    const compiler_entry *compiler = ev.sequence.input_file_compiler;
     if (c == 'C' && compiler && compiler->cpp_spec_text)
       text = compiler->cpp_spec_text;
     return evaluate_named(ev, entry.name, text);
@@ -456,9 +456,9 @@ void end_going_arg(spec_evaluator &ev) {
     name_kept_base_name_file(ev, &text, base_name_start, ev.state.base_name_end);
   store_arg(ev, text, ev.state.delete_this_arg, ev.state.this_is_output_file);
   if (ev.state.this_is_output_file) {
-    size_t slot = size_t(main_sequence.input_file_number);
-    if (slot < main_sequence.outfiles.size())
-      main_sequence.outfiles[slot] = text;
+    size_t slot = size_t(ev.sequence.input_file_number);
+    if (slot < ev.sequence.outfiles.size())
+      ev.sequence.outfiles[slot] = text;
   }
 }
 
@@ -575,7 +575,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch, const cha
             include_options_escape(ev);
             break;
           case 'o':
-            for (const std::optional<std::string> &file : main_sequence.outfiles)
+            for (const std::optional<std::string> &file : ev.sequence.outfiles)
               if (file)
                 store_arg(ev, *file, 0, 0);
             break;
@@ -589,9 +589,9 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch, const cha
             ev.state.this_is_linker_script = true;
             break;
           case 'V': {
-            size_t slot = size_t(main_sequence.input_file_number);
-            if (slot < main_sequence.outfiles.size())
-              main_sequence.outfiles[slot].reset();
+            size_t slot = size_t(ev.sequence.input_file_number);
+            if (slot < ev.sequence.outfiles.size())
+              ev.sequence.outfiles[slot].reset();
             break;
           }
           case 'w':

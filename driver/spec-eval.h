@@ -13,6 +13,7 @@
 
 class command_runner;
 struct file_guard_state;
+struct main_sequence_state;
 
 // The state of the command being built. A spec function saves all of it,
 // evaluates its argument text in a fresh state and restores it afterwards.
@@ -49,17 +50,21 @@ struct spec_nesting_state {
 
 // The spec evaluator of one run: the command being built, the temporary
 // names made so far, how deep the evaluation nests, the runner that
-// receives each finished command group and the run's file guards, which
-// name the intermediate files that -save-temps keeps. The run's context
+// receives each finished command group, the run's file guards, which
+// name the intermediate files that -save-temps keeps, and the main
+// sequence's bookkeeping: the current input and what each input gives the
+// linker. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator {
-  spec_evaluator(command_runner &runner, file_guard_state &file_guards)
-      : runner(&runner), file_guards(file_guards) {}
+  spec_evaluator(command_runner &runner, file_guard_state &file_guards,
+                 main_sequence_state &sequence)
+      : runner(&runner), file_guards(file_guards), sequence(sequence) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
+  main_sequence_state &sequence;  // the current input and the run's outputs
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;

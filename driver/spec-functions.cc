@@ -70,8 +70,8 @@ bool is_readable_absolute_path(const std::string &file) {
 }
 
 // The slots of `outfiles` that belong to input files.
-size_t input_outfile_count() {
-  return std::min(command_line.infiles.size(), main_sequence.outfiles.size());
+size_t input_outfile_count(const main_sequence_state &sequence) {
+  return std::min(command_line.infiles.size(), sequence.outfiles.size());
 }
 
 int sign(int value) { return (value > 0) - (value < 0); }
@@ -219,8 +219,8 @@ spec_function_result if_exists_else_spec_function(spec_evaluator &ev, const spec
 
 spec_function_result replace_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 2, "replace-outfile");
-  for (size_t i = 0; i < input_outfile_count(); ++i) {
-    std::optional<std::string> &outfile = main_sequence.outfiles[i];
+  for (size_t i = 0; i < input_outfile_count(ev.sequence); ++i) {
+    std::optional<std::string> &outfile = ev.sequence.outfiles[i];
     if (outfile && host::filename_cmp(outfile->c_str(), args[0].c_str()) == 0)
       outfile = args[1];
   }
@@ -229,8 +229,8 @@ spec_function_result replace_outfile_spec_function(spec_evaluator &ev, const spe
 
 spec_function_result remove_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args) {
   require_argument_count(args, 1, "remove-outfile");
-  for (size_t i = 0; i < input_outfile_count(); ++i) {
-    std::optional<std::string> &outfile = main_sequence.outfiles[i];
+  for (size_t i = 0; i < input_outfile_count(ev.sequence); ++i) {
+    std::optional<std::string> &outfile = ev.sequence.outfiles[i];
     if (outfile && host::filename_cmp(outfile->c_str(), args[0].c_str()) == 0)
       outfile.reset();
   }

@@ -21,9 +21,9 @@ namespace {
 class CommandRunnerTest : public SpecFixture {
  protected:
   // The compiler row of the current input, as the main sequence finds it.
-  static const char *compiler_spec() {
+  const char *compiler_spec() {
     const compiler_entry *compiler = lookup_compiler("dir/main.d", 10, nullptr);
-    main_sequence.input_file_compiler = compiler;
+    sequence.input_file_compiler = compiler;
     return compiler->spec_text;
   }
 };
@@ -46,8 +46,8 @@ TEST_F(CommandRunnerTest, ACompilationIsTwoGroupsLinkedByTheirTemporaryFile) {
   ASSERT_GE(compile_args.size(), 2u);
   EXPECT_EQ(compile_args[compile_args.size() - 2], "-o");
   EXPECT_EQ(assemble.argument_vector.back(), compile_args.back());
-  EXPECT_EQ(main_sequence.outfiles[0], "main.o");
-  EXPECT_EQ(main_sequence.execution_count, 2);
+  EXPECT_EQ(sequence.outfiles[0], "main.o");
+  EXPECT_EQ(sequence.execution_count, 2);
 }
 
 TEST_F(CommandRunnerTest, UnderPipeTheStagesAreOneGroup) {
@@ -81,11 +81,12 @@ TEST_F(CommandRunnerTest, AFailedCommandStopsTheSpec) {
 TEST_F(CommandRunnerTest, EmptyLinesAndATrailingBarRunNothingExtra) {
   EXPECT_EQ(run_spec(evaluator, "\n\nonly x |\n"), 0);
   EXPECT_EQ(runner.argument_vectors(), (std::vector<std::vector<std::string>>{{"only", "x"}}));
-  EXPECT_EQ(main_sequence.execution_count, 1);
+  EXPECT_EQ(sequence.execution_count, 1);
 }
 
 TEST_F(CommandRunnerTest, TheEchoShowsTheGroupAsAShellReadsIt) {
-  command_group group{{{"first", {"first", "a b", ""}, false}, {"second", {"second", "$x"}, false}}};
+  command_group group;
+  group.commands = {{"first", {"first", "a b", ""}, false}, {"second", {"second", "$x"}, false}};
   for (bool help : {false, true}) {
     command_line.print_help_list = help;
     echo_runner echoes(command_line);

@@ -153,12 +153,12 @@ TEST_F(CompareDebugTest, ComparingDumps) {
     compare_debug_mode.debug_check_temp_file[0] = dump("a.gkd", c.first);
     compare_debug_mode.debug_check_temp_file[1] = dump("a.gk.gkd", c.second);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(compare_files(), *c.error ? 1 : 0);
+    EXPECT_EQ(compare_files(sequence), *c.error ? 1 : 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
   }
   compare_debug_mode.debug_check_temp_file[1] = (dir / "missing").string();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(compare_files(), 1);
+  EXPECT_EQ(compare_files(sequence), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "kiln: error: dir/main.d: could not open compare-debug file " + (dir / "missing").string() +
                 "\n");

@@ -29,16 +29,16 @@ class FileGuardsTest : public SpecFixture {
     }
   }
 
-  static std::string clobbered(bool expected) {
+  std::string clobbered(bool expected) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(report_clobbered_files(), expected);
+    EXPECT_EQ(report_clobbered_files(sequence), expected);
     return testing::internal::GetCapturedStderr();
   }
 
   // The words of `spec` for input number `input`.
   words eval_for(int input, const std::string &file, const char *spec) {
-    main_sequence.input_file_number = input;
-    set_input(file);
+    sequence.input_file_number = input;
+    set_input(sequence, file);
     evaluate_spec_words(evaluator, spec);
     return evaluator.state.argbuf;
   }
@@ -85,18 +85,18 @@ TEST_F(FileGuardsTest, KeptIntermediateNamesAreFreeInTheRun) {
   switches({"o foo.o"});
   note_run_files(guards);
   // Free names stay; a name of an input or of the -o output gets "-N".
-  EXPECT_EQ(kept_intermediate_name(guards, "x", ".i"), "x.i");
-  EXPECT_EQ(kept_intermediate_name(guards, "x", ".s"), "x-2.s");
-  EXPECT_EQ(kept_intermediate_name(guards, "foo", ".o"), "foo-2.o");
-  EXPECT_EQ(kept_intermediate_name(guards, "./foo", ".i"), "./foo-2.i");
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".i"), "x.i");
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".s"), "x-2.s");
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "foo", ".o"), "foo-2.o");
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "./foo", ".i"), "./foo-2.i");
   // Asked again by the same input: the same name.
-  EXPECT_EQ(kept_intermediate_name(guards, "x", ".s"), "x-2.s");
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".s"), "x-2.s");
   // Another input never gets a name already given.
-  main_sequence.input_file_number = 1;
-  EXPECT_EQ(kept_intermediate_name(guards, "x", ".i"), "x-2.i");
-  EXPECT_EQ(kept_intermediate_name(guards, "x", ".s"), "x-3.s");
-  main_sequence.input_file_number = 0;
-  EXPECT_EQ(kept_intermediate_name(guards, "x", ".i"), "x.i");
+  sequence.input_file_number = 1;
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".i"), "x-2.i");
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".s"), "x-3.s");
+  sequence.input_file_number = 0;
+  EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".i"), "x.i");
 }
 
 TEST_F(FileGuardsTest, BaseNameFilesAreKeptIntermediatesUnderSaveTemps) {

@@ -81,7 +81,8 @@ class PrefixesTest : public testing::Test {
  protected:
   recording_runner runner;
   file_guard_state guards;
-  spec_evaluator evaluator{runner, guards};
+  main_sequence_state sequence;
+  spec_evaluator evaluator{runner, guards, sequence};
 
   void SetUp() override {
     reset_state();

@@ -74,7 +74,7 @@ TEST_F(SpecEvalTest, TemporaryNamesFollowTheirKind) {
   EXPECT_EQ(w[5], "/dev/null");  // the suffix is not part of the name
   EXPECT_EQ(w[0].substr(w[0].size() - 2), ".s");
   // A later input gets the same %g name.
-  set_input("other.d");
+  set_input(sequence, "other.d");
   EXPECT_EQ(eval("%g.s")[0], w[0]);
   EXPECT_EQ(eval("%g%O")[0].substr(eval("%g%O")[0].size() - 2), ".o");
 }
@@ -83,7 +83,7 @@ TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {
   command_line.save_temps_flag = 1;
   EXPECT_EQ(eval("%g.s %u.i"), (words{"main.s", "main.i"}));
   // Never the input itself.
-  set_input("main.s");
+  set_input(sequence, "main.s");
   words w = eval("%g.s");
   EXPECT_NE(w[0], "main.s");
   command_line.save_temps_prefix = "obj/out";
@@ -181,12 +181,12 @@ TEST_F(SpecEvalTest, ConditionsOnSwitches) {
 }
 
 TEST_F(SpecEvalTest, ConditionsOnTheInput) {
-  main_sequence.input_file_compiler = &compilers.back();
+  sequence.input_file_compiler = &compilers.back();
   for (const compiler_entry &c : compilers)
     if (std::string(c.key) == "@d")
-      main_sequence.input_file_compiler = &c;
+      sequence.input_file_compiler = &c;
   EXPECT_EQ(eval("%{.d:x} %{.dd:y} %{,d:z} %{,c:w} %{!.d:n}"), (words{"x", "z"}));
-  set_input("module.di");
+  set_input(sequence, "module.di");
   EXPECT_EQ(eval("%{.d:x} %{,d:z}"), (words{"z"}));
 }
 
@@ -209,10 +209,10 @@ TEST_F(SpecEvalTest, OutputFilesAndDeletionMarks) {
   switches({"o out.o"});
   EXPECT_EQ(eval("%W{o*}"), (words{"-o", "out.o"}));
   EXPECT_EQ(eval("-o %w%b%O"), (words{"-o", "main.o"}));
-  EXPECT_EQ(main_sequence.outfiles[0], "main.o");
+  EXPECT_EQ(sequence.outfiles[0], "main.o");
   eval("%V");
-  EXPECT_FALSE(main_sequence.outfiles[0]);
-  main_sequence.outfiles = {std::string("a.o"), std::nullopt, std::string("b.o")};
+  EXPECT_FALSE(sequence.outfiles[0]);
+  sequence.outfiles = {std::string("a.o"), std::nullopt, std::string("b.o")};
   EXPECT_EQ(eval("%o"), (words{"a.o", "b.o"}));
 }
 
@@ -268,7 +268,7 @@ TEST_F(SpecEvalTest, EchoUnderHashes) {
             "COLLECT_KILN_OPTIONS=\n"
             " last\n");
   // Nothing ran, but every command counts as executed.
-  EXPECT_EQ(main_sequence.execution_count, 3);
+  EXPECT_EQ(sequence.execution_count, 3);
 }
 
 TEST_F(SpecEvalTest, PipelinesUnderPipe) {
@@ -283,7 +283,7 @@ TEST_F(SpecEvalTest, PipelinesUnderPipe) {
             "COLLECT_KILN_OPTIONS=\n"
             " first -o - |\n"
             " second\n");
-  EXPECT_EQ(main_sequence.execution_count, 1);
+  EXPECT_EQ(sequence.execution_count, 1);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ class SpecFunctionsTest : public testing::Test {
  protected:
   recording_runner runner;
   file_guard_state guards;
-  spec_evaluator evaluator{runner, guards};
+  main_sequence_state sequence;
+  spec_evaluator evaluator{runner, guards, sequence};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
@@ -221,8 +222,8 @@ TEST_F(SpecFunctionsTest, LenientFunctionsGiveNothingForAWrongCount) {
 // ---- getenv ----
 
 TEST_F(SpecFunctionsTest, GetenvKeepsTheValueLiteralAndEvaluatesTheSuffix) {
-  main_sequence.input_basename = "main.d";
-  main_sequence.basename_length = 4;
+  sequence.input_basename = "main.d";
+  sequence.basename_length = 4;
   struct {
     const char *value;
     const char *spec;
@@ -283,14 +284,14 @@ TEST_F(SpecFunctionsTest, IfExistsNeedsAReadableAbsolutePath) {
 TEST_F(SpecFunctionsTest, OutfileFunctionsChangeOnlyTheInputSlots) {
   command_line.infiles.resize(3);
   // The fourth slot is a language's extra slot, out of the functions' reach.
-  main_sequence.outfiles = {"a.o", std::nullopt, "A.o", "a.o"};
+  sequence.outfiles = {"a.o", std::nullopt, "A.o", "a.o"};
   EXPECT_EQ(evaluate("%:replace-outfile(a.o /tmp/b.o)"), words{});
-  EXPECT_EQ(main_sequence.outfiles,
+  EXPECT_EQ(sequence.outfiles,
             (std::vector<std::optional<std::string>>{"/tmp/b.o", std::nullopt, "A.o", "a.o"}));
 
-  main_sequence.outfiles = {"a.o", "c.o", "a.o", "a.o"};
+  sequence.outfiles = {"a.o", "c.o", "a.o", "a.o"};
   EXPECT_EQ(evaluate("%:remove-outfile(a.o)"), words{});
-  EXPECT_EQ(main_sequence.outfiles,
+  EXPECT_EQ(sequence.outfiles,
             (std::vector<std::optional<std::string>>{std::nullopt, "c.o", std::nullopt, "a.o"}));
 }
 

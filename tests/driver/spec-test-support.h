@@ -25,8 +25,8 @@ class SpecFixture : public testing::Test {
     reset_driver_state();
     init_compilers();
     init_spec();
-    set_input("dir/main.d");
-    main_sequence.outfiles.assign(1, std::nullopt);
+    set_input(sequence, "dir/main.d");
+    sequence.outfiles.assign(1, std::nullopt);
   }
   void TearDown() override { delete_temp_files(); }
 
@@ -44,5 +44,6 @@ class SpecFixture : public testing::Test {
   // Receives the commands the specs build.
   recording_runner runner;
   file_guard_state guards;
-  spec_evaluator evaluator{runner, guards};
+  main_sequence_state sequence;
+  spec_evaluator evaluator{runner, guards, sequence};
 };

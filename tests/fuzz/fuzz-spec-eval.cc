@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     record_switches();
     init_compilers();
     init_spec();
-    main_sequence = main_sequence_state{};
     echo_runner echoes(command_line);
     file_guard_state guards;
-    spec_evaluator evaluator(echoes, guards);
-    set_input("dir/main.d");
-    main_sequence.outfiles.assign(1, std::nullopt);
+    main_sequence_state sequence;
+    spec_evaluator evaluator(echoes, guards, sequence);
+    set_input(sequence, "dir/main.d");
+    sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());
   });
   delete_temp_files();
