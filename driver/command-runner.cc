@@ -25,8 +25,8 @@
 namespace {
 
 bool plain_echo_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '/' || c == '-' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '/' || c == '-' || c == '.';
 }
 
 // `arg` between double quotes, with every character of `escaped` preceded

@@ -74,7 +74,8 @@ class echo_runner final : public command_runner {
 class process_runner final : public command_runner {
  public:
   process_runner(const kiln_options &options, const command_line_state &line)
-      : options_(options), line_(line) {}
+      : options_(options),
+        line_(line) {}
   int run(const command_group &group) override;
 
   // The largest exit status of a failed child; 1 when none failed.
@@ -90,9 +91,10 @@ class process_runner final : public command_runner {
 // group goes to the echo runner, else to the process runner.
 class run_or_echo_runner final : public command_runner {
  public:
-  run_or_echo_runner(const command_line_state &line, process_runner &processes,
-                     echo_runner &echoes)
-      : line_(line), processes_(processes), echoes_(echoes) {}
+  run_or_echo_runner(const command_line_state &line, process_runner &processes, echo_runner &echoes)
+      : line_(line),
+        processes_(processes),
+        echoes_(echoes) {}
   int run(const command_group &group) override;
 
  private:

@@ -238,7 +238,8 @@ uint64_t get_random_number() {
   return uint64_t(int64_t(millis)) ^ uint64_t(int64_t(getpid()));
 }
 
-spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
+                                                          const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-dump-opt");
@@ -272,7 +273,8 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev, co
   return result;
 }
 
-spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev,
+                                                          const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-self-opt");
@@ -288,7 +290,8 @@ spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev, co
          m.compare_debug_opt;
 }
 
-spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev,
+                                                             const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (args.empty())
     fatal_error("too few arguments to %%:compare-debug-auxbase-opt");

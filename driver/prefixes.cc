@@ -65,7 +65,8 @@ bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
 // Expands a sysroot suffix spec into the one word it must give; unset when
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
 // than one word (which is an error).
-std::optional<std::string> sysroot_suffix_from_spec(spec_evaluator &ev, const char *spec, const char *error_text) {
+std::optional<std::string> sysroot_suffix_from_spec(spec_evaluator &ev, const char *spec,
+                                                    const char *error_text) {
   if (!*spec || global_options.opt_no_sysroot_suffix || evaluate_spec_words(ev, spec) != 0)
     return std::nullopt;
   if (ev.state.argbuf.size() > 1) {
@@ -80,7 +81,8 @@ std::optional<std::string> sysroot_suffix_from_spec(spec_evaluator &ev, const ch
 // The words of startfile_prefix_spec; unset when it is empty or fails.
 std::optional<std::vector<std::string>> startfile_prefix_words(spec_evaluator &ev) {
   // evaluate_spec_words ends the last word itself.
-  if (!*spec_vars.startfile_prefix_spec || evaluate_spec_words(ev, spec_vars.startfile_prefix_spec) != 0)
+  if (!*spec_vars.startfile_prefix_spec ||
+      evaluate_spec_words(ev, spec_vars.startfile_prefix_spec) != 0)
     return std::nullopt;
   return ev.state.argbuf;
 }
@@ -199,11 +201,12 @@ void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
     add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
-  if (auto suffix = sysroot_suffix_from_spec(ev, 
-          spec_vars.sysroot_suffix_spec, "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
+  if (auto suffix =
+          sysroot_suffix_from_spec(ev, spec_vars.sysroot_suffix_spec,
+                                   "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     target_sysroot_suffix = suffix;
-  if (auto suffix = sysroot_suffix_from_spec(ev, 
-          spec_vars.sysroot_hdrs_suffix_spec,
+  if (auto suffix = sysroot_suffix_from_spec(
+          ev, spec_vars.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     target_sysroot_hdrs_suffix = suffix;
 

@@ -14,7 +14,9 @@ struct kiln_options;
 
 struct run_context {
   run_context(const kiln_options &options, const command_line_state &line)
-      : processes(options, line), echoes(line), runner(line, processes, echoes),
+      : processes(options, line),
+        echoes(line),
+        runner(line, processes, echoes),
         evaluator(runner, file_guards, sequence) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;

@@ -27,11 +27,13 @@ bool is_atom_char(char c) {
          c == '_' || (c != '\0' && std::strchr("-+=,.@", c) != nullptr);
 }
 
-bool input_suffix_matches(const main_sequence_state &sequence, const char *atom, const char *end_atom) {
+bool input_suffix_matches(const main_sequence_state &sequence, const char *atom,
+                          const char *end_atom) {
   return sequence.input_suffix == std::string_view(atom, size_t(end_atom - atom));
 }
 
-bool input_spec_matches(const main_sequence_state &sequence, const char *atom, const char *end_atom) {
+bool input_spec_matches(const main_sequence_state &sequence, const char *atom,
+                        const char *end_atom) {
   const compiler_entry *compiler = sequence.input_file_compiler;
   return compiler && compiler->key && compiler->key[0] &&
          std::string_view(compiler->key + 1) == std::string_view(atom, size_t(end_atom - atom));
@@ -63,8 +65,8 @@ void process_marked_switches(spec_evaluator &ev) {
 // Scans the body that starts at `p` up to its ';' or '}' and evaluates it
 // when `matched`; returns the position of that ';' or '}', or null when the
 // evaluation failed.
-const char *process_brace_body(spec_evaluator &ev, const char *p, const char *atom, const char *end_atom,
-                               bool starred, bool matched) {
+const char *process_brace_body(spec_evaluator &ev, const char *p, const char *atom,
+                               const char *end_atom, bool starred, bool matched) {
   const char *body = p;
   bool substituting = false;
   int nesting_level = 1;

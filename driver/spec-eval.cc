@@ -13,11 +13,11 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
 #include "driver/command-line.h"
+#include "driver/command-runner.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
 #include "driver/d-spec.h"
 #include "driver/driver.h"
-#include "driver/command-runner.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
@@ -63,10 +63,11 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
   if (!with_suffix && ev.state.base_name_start == std::string::npos)
     ev.state.base_name_start = ev.state.obstack.size();
   if (command_line.save_temps_length)
-    append(ev, std::string_view(*command_line.save_temps_prefix).substr(0, command_line.save_temps_length));
+    append(ev, std::string_view(*command_line.save_temps_prefix)
+                   .substr(0, command_line.save_temps_length));
   else
     append(ev, std::string_view(m.input_basename)
-               .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
+                   .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
   if (compare_debug_mode.compare_debug < 0)
     append(ev, ".gk");
   if (!with_suffix)
@@ -84,7 +85,8 @@ void name_kept_base_name_file(spec_evaluator &ev, std::string *text, size_t star
   if (start != file || end >= text->size() || (*text)[end] != '.')
     return;
   *text = text->substr(0, file) +
-          kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, text->substr(file, end - file), text->substr(end));
+          kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number,
+                                 text->substr(file, end - file), text->substr(end));
 }
 
 // Reads the suffix of a temporary-name escape at `p`, with a following "%O"
@@ -134,7 +136,8 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
 
   std::string &temp_filename = ev.temp_filename;
   if (command_line.save_temps_length) {
-    temp_filename = kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, 
+    temp_filename = kept_intermediate_name(
+        ev.file_guards, ev.sequence.input_file_number,
         command_line.save_temps_prefix->substr(0, command_line.save_temps_length), suffix);
     append(ev, temp_filename);
     ev.state.delete_this_arg = 0;
@@ -148,7 +151,8 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
     if (host::filename_cmp(candidate.c_str(), m.kiln_input_filename.c_str()) != 0 &&
         host::filename_cmp(host::lrealpath(candidate.c_str()).c_str(),
                            host::lrealpath(m.kiln_input_filename.c_str()).c_str()) != 0) {
-      temp_filename = kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, stem, suffix);
+      temp_filename =
+          kept_intermediate_name(ev.file_guards, ev.sequence.input_file_number, stem, suffix);
       append(ev, temp_filename);
       ev.state.delete_this_arg = 0;
       return p;
@@ -217,15 +221,16 @@ void input_escape(spec_evaluator &ev) {
 // %D: -L for every startfile directory that exists and is not searched by
 // the linker anyway.
 void library_directories_escape(spec_evaluator &ev) {
-  for_each_path(startfile_prefixes, true, [&](const std::string &dir) -> std::optional<std::string> {
-    if (is_directory(dir, true)) {
-      std::string option = "-L" + dir;
-      if (option.size() > 2 && host::is_dir_separator(option.back()))
-        option.pop_back();
-      store_literal_argument(ev, option);
-    }
-    return std::nullopt;
-  });
+  for_each_path(startfile_prefixes, true,
+                [&](const std::string &dir) -> std::optional<std::string> {
+                  if (is_directory(dir, true)) {
+                    std::string option = "-L" + dir;
+                    if (option.size() > 2 && host::is_dir_separator(option.back()))
+                      option.pop_back();
+                    store_literal_argument(ev, option);
+                  }
+                  return std::nullopt;
+                });
 }
 
 // %I: the options that tell the compiler proper where headers are.
@@ -247,7 +252,7 @@ void include_options_escape(spec_evaluator &ev) {
       (command_line.target_system_root && target_sysroot_hdrs_suffix)) {
     store_literal_argument(ev, "-isysroot");
     store_literal_argument(ev, command_line.target_system_root.value_or("") +
-                           target_sysroot_hdrs_suffix.value_or(""));
+                                   target_sysroot_hdrs_suffix.value_or(""));
   }
   std::string fixed = "include-fixed";
   if (*spec_vars.sysroot_hdrs_suffix_spec && ml.multilib_dir)
@@ -398,8 +403,7 @@ const char *rest_of_line(const char *p, std::string *text) {
 
 }  // namespace
 
-spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text)
-    : state_(ev.nesting) {
+spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text) : state_(ev.nesting) {
   if (state_.nesting == max_spec_nesting) {
     const std::vector<std::string> &names = state_.named_specs;
     spec_nested_too_deeply(names.empty() ? nullptr : names.back().c_str(), text);
@@ -485,7 +489,8 @@ int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
   return result;
 }
 
-int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch, const char *soft_matched_part) {
+int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
+                   const char *soft_matched_part) {
   const char *p = spec;
   if (inswitch && !*p)
     ev.state.arg_going = true;

@@ -59,12 +59,14 @@ struct spec_nesting_state {
 struct spec_evaluator {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
                  main_sequence_state &sequence)
-      : runner(&runner), file_guards(file_guards), sequence(sequence) {}
+      : runner(&runner),
+        file_guards(file_guards),
+        sequence(sequence) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
-  main_sequence_state &sequence;  // the current input and the run's outputs
+  main_sequence_state &sequence;           // the current input and the run's outputs
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;

@@ -142,7 +142,8 @@ const spec_function_entry *lookup_spec_function(std::string_view name) {
   return nullptr;
 }
 
-spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name, const std::string &args) {
+spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name,
+                                        const std::string &args) {
   const spec_function_entry *entry = lookup_spec_function(name);
   if (entry == nullptr)
     fatal_error("unknown spec function %qs", std::string(name).c_str());
@@ -173,8 +174,8 @@ const char *handle_spec_function(spec_evaluator &ev, const char *p) {
     fatal_error("no arguments for spec function");
   const char *args_end = matching_parenthesis(name_end + 1);
 
-  spec_function_result result = eval_spec_function(ev, 
-      std::string_view(p, name_end - p), std::string(name_end + 1, args_end));
+  spec_function_result result = eval_spec_function(ev, std::string_view(p, name_end - p),
+                                                   std::string(name_end + 1, args_end));
   bool failed = result && scan_spec_text(ev, result->c_str(), 0, nullptr) < 0;
 
   --ev.state.processing_spec_function;
@@ -211,13 +212,15 @@ spec_function_result if_exists_spec_function(spec_evaluator &ev, const spec_func
   return args[0];
 }
 
-spec_function_result if_exists_else_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result if_exists_else_spec_function(spec_evaluator &ev,
+                                                  const spec_function_args &args) {
   if (args.size() != 2)
     return std::nullopt;
   return is_readable_absolute_path(args[0]) ? args[0] : args[1];
 }
 
-spec_function_result replace_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result replace_outfile_spec_function(spec_evaluator &ev,
+                                                   const spec_function_args &args) {
   require_argument_count(args, 2, "replace-outfile");
   for (size_t i = 0; i < input_outfile_count(ev.sequence); ++i) {
     std::optional<std::string> &outfile = ev.sequence.outfiles[i];
@@ -227,7 +230,8 @@ spec_function_result replace_outfile_spec_function(spec_evaluator &ev, const spe
   return std::nullopt;
 }
 
-spec_function_result remove_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result remove_outfile_spec_function(spec_evaluator &ev,
+                                                  const spec_function_args &args) {
   require_argument_count(args, 1, "remove-outfile");
   for (size_t i = 0; i < input_outfile_count(ev.sequence); ++i) {
     std::optional<std::string> &outfile = ev.sequence.outfiles[i];
@@ -237,7 +241,8 @@ spec_function_result remove_outfile_spec_function(spec_evaluator &ev, const spec
   return std::nullopt;
 }
 
-spec_function_result version_compare_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result version_compare_spec_function(spec_evaluator &ev,
+                                                   const spec_function_args &args) {
   if (args.size() < 3)
     fatal_error("too few arguments to %%:version-compare");
   const std::string &op = args[0];
@@ -269,7 +274,8 @@ spec_function_result find_file_spec_function(spec_evaluator &ev, const spec_func
   return find_file(args[0]);
 }
 
-spec_function_result find_plugindir_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result find_plugindir_spec_function(spec_evaluator &ev,
+                                                  const spec_function_args &args) {
   require_argument_count(args, 0, "find-plugindir");
   return "-iplugindir=" + find_file("plugin");
 }
@@ -281,7 +287,8 @@ spec_function_result print_asm_header_spec_function(spec_evaluator &, const spec
   return std::nullopt;
 }
 
-spec_function_result pass_through_libs_spec_func(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result pass_through_libs_spec_func(spec_evaluator &ev,
+                                                 const spec_function_args &args) {
   std::string result = " ";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &word = args[i];
@@ -298,7 +305,8 @@ spec_function_result pass_through_libs_spec_func(spec_evaluator &ev, const spec_
   return result;
 }
 
-spec_function_result replace_extension_spec_func(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result replace_extension_spec_func(spec_evaluator &ev,
+                                                 const spec_function_args &args) {
   if (args.size() != 2)
     fatal_error("too few arguments to %%:replace-extension");
   const std::string &file = args[0];

@@ -29,7 +29,8 @@ const spec_function_entry *lookup_spec_function(std::string_view name);
 // Calls the function `name` with the words of `args` evaluated as a spec; the
 // evaluation state of the caller is saved around the call and restored, so an
 // argument being built before the call continues after it.
-spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name, const std::string &args);
+spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name,
+                                        const std::string &args);
 
 // Runs the call whose name starts at `p` (just after "%:") and evaluates its
 // result in place. Returns the position after the closing parenthesis, or
@@ -47,23 +48,31 @@ spec_function_result getenv_spec_function(spec_evaluator &ev, const spec_functio
 // FILE: FILE when it is an absolute path that can be read.
 spec_function_result if_exists_spec_function(spec_evaluator &ev, const spec_function_args &args);
 // FILE ELSE: FILE when it is an absolute path that can be read, else ELSE.
-spec_function_result if_exists_else_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result if_exists_else_spec_function(spec_evaluator &ev,
+                                                  const spec_function_args &args);
 // OLD NEW: every output file named OLD becomes NEW.
-spec_function_result replace_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result replace_outfile_spec_function(spec_evaluator &ev,
+                                                   const spec_function_args &args);
 // FILE: every output file named FILE is dropped.
-spec_function_result remove_outfile_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result remove_outfile_spec_function(spec_evaluator &ev,
+                                                  const spec_function_args &args);
 // OPERATOR VERSION [VERSION2] SWITCH TEXT: TEXT when the version given by the
 // last live switch beginning with SWITCH compares as OPERATOR says.
-spec_function_result version_compare_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result version_compare_spec_function(spec_evaluator &ev,
+                                                   const spec_function_args &args);
 // FILE: reads FILE, found in the startfile search list, as a specs file.
 spec_function_result include_spec_function(spec_evaluator &ev, const spec_function_args &args);
 // FILE: the full path of FILE in the startfile search list, or FILE.
 spec_function_result find_file_spec_function(spec_evaluator &ev, const spec_function_args &args);
 // No arguments: the plugin include option for the "plugin" directory.
-spec_function_result find_plugindir_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result find_plugindir_spec_function(spec_evaluator &ev,
+                                                  const spec_function_args &args);
 // Prints the heading of the assembler's --target-help; arguments ignored.
-spec_function_result print_asm_header_spec_function(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result print_asm_header_spec_function(spec_evaluator &ev,
+                                                    const spec_function_args &args);
 // Any words: linker-plugin pass-through options for the libraries among them.
-spec_function_result pass_through_libs_spec_func(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result pass_through_libs_spec_func(spec_evaluator &ev,
+                                                 const spec_function_args &args);
 // FILE EXTENSION: FILE with the suffix of its base name replaced.
-spec_function_result replace_extension_spec_func(spec_evaluator &ev, const spec_function_args &args);
+spec_function_result replace_extension_spec_func(spec_evaluator &ev,
+                                                 const spec_function_args &args);

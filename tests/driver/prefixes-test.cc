@@ -25,10 +25,10 @@
 #include "host/update-path.h"
 #include "options/opts.h"
 #include "tests/diagnostics/expected-output.h"
-#include "tests/host/scoped-env.h"
-#include "tests/host/scratch-dir.h"
 #include "tests/driver/driver-state-support.h"
 #include "tests/driver/recording-runner.h"
+#include "tests/host/scoped-env.h"
+#include "tests/host/scratch-dir.h"
 
 namespace {
 

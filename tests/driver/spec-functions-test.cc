@@ -20,9 +20,9 @@
 #include "driver/specs.h"
 #include "options/opts.h"
 #include "tests/diagnostics/expected-output.h"
-#include "tests/host/scratch-dir.h"
 #include "tests/driver/driver-state-support.h"
 #include "tests/driver/recording-runner.h"
+#include "tests/host/scratch-dir.h"
 
 namespace {
 
@@ -170,12 +170,14 @@ TEST_F(SpecFunctionsDeathTest, MalformedCallsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
+                fatal(c.message));
   }
 }
 
 TEST_F(SpecFunctionsDeathTest, FailedArgumentsAreFatal) {
-  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:replace-extension(a %eno .o)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:replace-extension(a %eno .o)"),
+              testing::ExitedWithCode(1),
               exactly("kiln: error: no .o\n"
                       "kiln: fatal error: error in args to spec function 'replace-extension'\n"
                       "compilation terminated.\n"));
@@ -204,7 +206,8 @@ TEST_F(SpecFunctionsDeathTest, WrongArgumentCountsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
+                fatal(c.message));
   }
 }
 
@@ -245,7 +248,8 @@ TEST_F(SpecFunctionsTest, GetenvKeepsTheValueLiteralAndEvaluatesTheSuffix) {
 
 TEST_F(SpecFunctionsDeathTest, GetenvOfAnUnsetVariableIsFatal) {
   unsetenv(variable);
-  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:getenv(KILN_SPEC_FUNCTION_TEST x)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:getenv(KILN_SPEC_FUNCTION_TEST x)"),
+              testing::ExitedWithCode(1),
               fatal("environment variable 'KILN_SPEC_FUNCTION_TEST' not defined"));
 }
 
@@ -334,7 +338,8 @@ TEST_F(SpecFunctionsFileTest, IncludeReadsASpecsFileFromThePrefixesOrAsNamed) {
 }
 
 TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {
-  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(missing.specs)"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(missing.specs)"),
+              testing::ExitedWithCode(1),
               exactly("kiln: error: missing.specs: No such file or directory\n"));
 }
 
@@ -405,7 +410,8 @@ TEST_F(SpecFunctionsDeathTest, VersionCompareErrorsAreFatal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1), fatal(c.message));
+    EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
+                fatal(c.message));
   }
 }
 
