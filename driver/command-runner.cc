@@ -75,8 +75,7 @@ void report_times(const command &command, const host::process_times &times, bool
   }
 }
 
-}  // namespace
-
+// Puts the comma-separated words of `wrapper` in front of `words`.
 void insert_wrapper(const std::string &wrapper, std::vector<std::string> &words) {
   std::vector<std::string> wrapper_words;
   size_t start = 0;
@@ -92,6 +91,8 @@ void insert_wrapper(const std::string &wrapper, std::vector<std::string> &words)
   }
   words.insert(words.begin(), wrapper_words.begin(), wrapper_words.end());
 }
+
+}  // namespace
 
 command_group build_command_group(std::vector<std::string> words, const char *wrapper) {
   if (wrapper) {

@@ -34,9 +34,6 @@ struct command_group {
 // first program is looked up and the wrapper goes in front of it.
 command_group build_command_group(std::vector<std::string> words, const char *wrapper);
 
-// Puts the comma-separated words of `wrapper` in front of `words`.
-void insert_wrapper(const std::string &wrapper, std::vector<std::string> &words);
-
 // Receives every command group a spec builds.
 class command_runner {
  public:
