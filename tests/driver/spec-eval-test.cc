@@ -79,6 +79,28 @@ TEST_F(SpecEvalTest, TemporaryNamesFollowTheirKind) {
   EXPECT_EQ(eval("%g%O")[0].substr(eval("%g%O")[0].size() - 2), ".o");
 }
 
+TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
+  // A second evaluator beside the fixture's, as a second run would have.
+  recording_runner other_runner;
+  file_guard_state other_guards;
+  main_sequence_state other_sequence;
+  spec_evaluator other(other_runner, other_guards, other_sequence);
+  set_input(other_sequence, "dir/main.d");
+  ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
+  ASSERT_EQ(run_spec(other, "second %g.s"), 0);
+  ASSERT_EQ(runner.groups.size(), 1u);
+  ASSERT_EQ(other_runner.groups.size(), 1u);
+  const std::vector<std::string> &mine = runner.groups[0].commands[0].argument_vector;
+  const std::vector<std::string> &theirs = other_runner.groups[0].commands[0].argument_vector;
+  EXPECT_EQ(mine[0], "first");
+  EXPECT_EQ(theirs[0], "second");
+  EXPECT_NE(mine[1], theirs[1]);
+  // Within one run the same kind of name is the same file.
+  EXPECT_EQ(eval("%g.s")[0], mine[1]);
+  EXPECT_EQ(sequence.execution_count, 1);
+  EXPECT_EQ(other_sequence.execution_count, 1);
+}
+
 TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {
   command_line.save_temps_flag = 1;
   EXPECT_EQ(eval("%g.s %u.i"), (words{"main.s", "main.i"}));
