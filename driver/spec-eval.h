@@ -4,7 +4,10 @@
 // switches and other specs, and each completed command line is built into a
 // command group and handed to the evaluator's runner (driver/command-runner.h),
 // which runs it, shows it or records it. Conditions (%{...}) are evaluated by
-// the same scanner.
+// the same scanner. Evaluation reports a failed command or %e as a negative
+// result; a malformed spec is a fatal error, the one way out of deep
+// evaluation (fatal_error leaves through host::xexit, which runs the
+// clean-up).
 #pragma once
 
 #include <deque>
