@@ -97,4 +97,25 @@ TEST_F(CommandRunnerTest, TheEchoShowsTheGroupAsAShellReadsIt) {
   }
 }
 
+TEST_F(CommandRunnerTest, TheProcessRunnerJudgesHowTheCommandsEnded) {
+  auto group_of = [](std::vector<std::vector<std::string>> stages) {
+    command_group group;
+    for (std::vector<std::string> &stage : stages)
+      group.commands.push_back({stage[0], stage, false});
+    return group;
+  };
+  process_runner processes(global_options, command_line);
+  EXPECT_EQ(processes.run(group_of({{"true"}})), 0);
+  EXPECT_EQ(processes.greatest_status(), 1);
+  // A failed stage fails the group; the greatest status is kept.
+  EXPECT_EQ(processes.run(group_of({{"sh", "-c", "exit 3"}})), -1);
+  EXPECT_EQ(processes.run(group_of({{"sh", "-c", "exit 2"}, {"cat"}})), -1);
+  EXPECT_EQ(processes.greatest_status(), 3);
+  // Under -v the group is shown as it is, unquoted, before it runs.
+  global_options.opt_v = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(processes.run(group_of({{"true", "a b"}, {"cat"}})), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " true a b |\n cat\n");
+}
+
 }  // namespace
