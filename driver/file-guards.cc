@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
@@ -72,6 +73,25 @@ std::optional<std::string> base_name_output(const infile &f, const std::string &
   return m.input_basename.substr(0, m.basename_length) + suffix;
 }
 
+// The dependency files that the run writes under names of the user's: -MF's
+// (with -M, -MM, -MD or -MMD) and those of D's -fmake-deps= and
+// -fmake-mdeps=.
+std::vector<std::string> dependency_file_names() {
+  bool writes_rules = has_switch("M") || has_switch("MM") || has_switch("MD") || has_switch("MMD");
+  std::vector<std::string> names;
+  for (const switch_record &s : command_line.switches) {
+    std::string name;
+    if (s.name == "MF" && writes_rules && !s.arguments.empty())
+      name = s.arguments[0];
+    for (std::string_view option : {"fmake-deps=", "fmake-mdeps="})
+      if (s.name.size() > option.size() && s.name.starts_with(option))
+        name = s.name.substr(option.size());
+    if (!name.empty() && may_hold_a_file(name))
+      names.push_back(name);
+  }
+  return names;
+}
+
 struct planned_output {
   std::string name;
   const infile *source;  // the input compiled to it; null for a -o name
@@ -80,6 +100,8 @@ struct planned_output {
 std::vector<planned_output> planned_outputs() {
   std::vector<planned_output> outputs;
   for (const std::string &name : output_file_names())
+    outputs.push_back({name, nullptr});
+  for (const std::string &name : dependency_file_names())
     outputs.push_back({name, nullptr});
   if (std::optional<std::string> suffix = base_name_output_suffix())
     for (const infile &f : command_line.infiles)
