@@ -133,6 +133,7 @@ deps_run() {
   kit_trace "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
   "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
   status=$?
+  kit_stdout_done
   ((status == 0)) || exit "$status"
   rule=$(deps_rule <"$file") || exit
   printf '%s\n' "$rule" >"$file" || exit
