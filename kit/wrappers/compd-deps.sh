@@ -124,7 +124,7 @@ deps_run() {
     if [[ -n $deps_output && $deps_output != - ]]; then
       printf '%s\n' "$rule" >"$deps_output" || exit
     else
-      printf '%s\n' "$rule"
+      printf '%s\n' "$rule" || exit
     fi
     exit 0
   fi

@@ -7,9 +7,10 @@ options and a D source on standard input; every program runs under
 qemu-ppc."""
 
 import os
+import subprocess
 import unittest
 
-from kit_support import KitTestCase, requires_ldc2
+from kit_support import LDC2, KitTestCase, requires_ldc2
 
 HOMEBREW = ["-DGEKKO", "-mrvl", "-mcpu=750", "-meabi", "-mhard-float"]
 
@@ -356,6 +357,21 @@ class ToolchainQueriesTest(KitTestCase):
         self.assertEqual((result.returncode, result.stderr),
                          (1, "compd: error: unrecognized argument to --help= option:"
                              " 'nonsense'\n"))
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "the system has no /dev/full")
+    def test_an_answer_that_cannot_be_written_fails_the_run(self):
+        # What the compilers proper write on standard output (their help, a
+        # D rule under -M) is lost on a full device: the run says so.
+        self.write("main.d", "module main;\nint f() { return 1; }\n")
+        cases = [["--help=target"], ["--help=common"], ["--help=warnings"], ["--target-help"]]
+        if LDC2:
+            cases += [["-M", "main.d"], ["-MM", "main.d"]]
+        for args in cases:
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                result = subprocess.run([self.kiln_path, "-mrvl", *args], cwd=self.work,
+                                        env=self.environment(None), stdout=full,
+                                        stderr=subprocess.PIPE, errors="replace", timeout=60)
+                self.assertNotEqual(result.returncode, 0, result.stderr)
 
 
 @requires_ldc2
