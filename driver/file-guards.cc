@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -166,14 +167,21 @@ std::string kept_intermediate_name(const std::string &stem, const std::string &s
   auto [given, fresh] = file_guards.given_names.emplace(std::make_pair(input, asked), "");
   if (!fresh)
     return given->second;
+  // The "-N" names below the number noted for this name were taken when an
+  // earlier input asked for it, and stay taken: the search goes on from
+  // there, so that many inputs of one base name cost linear time.
+  int &next = file_guards.next_numbers[asked];
   std::string name = asked;
-  for (int n = 2;; ++n) {
+  for (int n = std::max(next, 2);; ++n) {
     auto maker = file_guards.kept_names.find(name);
     bool free = maker == file_guards.kept_names.end()
                     ? file_guards.taken_files.count(host::identify_file(name.c_str())) == 0
                     : maker->second == input;
-    if (free)
+    if (free) {
+      if (name != asked)
+        next = n;
       break;
+    }
     name = stem + "-" + std::to_string(n) + suffix;
   }
   file_guards.kept_names.emplace(name, input);

@@ -19,6 +19,8 @@ struct file_guard_state {
   // (input, name asked for) -> name given, so that a name asked for again
   // by the same input is the same file.
   std::map<std::pair<int, std::string>, std::string> given_names;
+  // Name asked for -> the N from which its "-N" names may still be free.
+  std::map<std::string, int> next_numbers;
 };
 extern file_guard_state file_guards;
 
