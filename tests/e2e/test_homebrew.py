@@ -10,7 +10,7 @@ import os
 import subprocess
 import unittest
 
-from kit_support import LDC2, KitTestCase, requires_ldc2
+from kit_support import LDC2, ElfHeader, KitTestCase, requires_ldc2
 
 HOMEBREW = ["-DGEKKO", "-mrvl", "-mcpu=750", "-meabi", "-mhard-float"]
 
@@ -418,6 +418,24 @@ extern (C) int main(int argc, char** argv) {
                 expected = "D on the Wii-class board\n" if board else ""
                 self.assert_runs("stdin.elf", expected)
         self.assertEqual(os.listdir(self.tmpdir), [])
+
+    def test_a_d_source_of_another_suffix_is_refused_clearly(self):
+        # ldc2 tells the language by the suffix (.c is C to it): under -x d
+        # compd takes .d and .di files and standard input only.
+        for name in ("module.txt", "module.c", "module"):
+            with self.subTest(name=name):
+                self.write(name, D_PROGRAM)
+                result = self.kiln("-mrvl", "-x", "d", "-c", name, "-o", "out.o", expect=1)
+                self.assertEqual(result.stderr,
+                                 f"compd: error: '{name}' cannot be compiled as D: ldc2 takes"
+                                 " D sources by their suffix, .d or .di (or - for standard"
+                                 " input)\n")
+        # Combined inputs reach compd through a response file of Kiln's.
+        self.write("util.d", "module util;\nint f() { return 1; }\n")
+        self.write("other.d", "module other;\nint g() { return 2; }\n")
+        self.write("inputs.rsp", "util.d other.d\n")
+        self.kiln("-mrvl", "-c", "@inputs.rsp", "-o", "out.o")
+        self.assert_powerpc(self.work / "out.o", ElfHeader.RELOCATABLE)
 
 
 if __name__ == "__main__":
