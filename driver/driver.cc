@@ -167,79 +167,51 @@ const compiler_entry *lookup_compiler(const char *name, size_t length, const cha
 
 namespace {
 
-bool is_atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         (c != '\0' && std::strchr("_-+=,.@", c) != nullptr);
-}
+void validate_conditions(const char *p, const char *end, bool user);
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t')
-    ++p;
-  return p;
-}
+// Marks as accepted every switch that one condition list tests. The
+// suffix-test and starred marks, once set by a member, stay set for the
+// later members of the list.
+class switch_validator final : public condition_reader {
+ public:
+  explicit switch_validator(bool user) : user_(user) {}
 
-const char *validate_switches(const char *p, bool user);
-
-// The body of a condition: nested conditions are examined, the rest skipped.
-const char *validate_body(const char *p, bool user, char *ender) {
-  while (*p) {
-    if (p[0] == '%' && (p[1] == '{' || p[1] == '<')) {
-      p = validate_switches(p + 2, user);
-    } else if (p[0] == '%' && p[1] == 'W' && p[2] == '{') {
-      p = validate_switches(p + 3, user);
-    } else if (*p == ';' || *p == '}') {
-      *ender = *p;
-      return p + 1;
-    } else {
-      ++p;
+  bool on_member(const condition_member &member) override {
+    suffix_ |= member.test != condition_test::SWITCH;
+    starred_ |= member.starred;
+    if (suffix_)
+      return true;
+    found_.clear();
+    find_switches_named(member.name, starred_, &found_);
+    for (size_t i : found_) {
+      switch_record &s = command_line.switches[i];
+      if (s.in_option_table || user_)
+        s.accepted = true;
     }
+    return true;
   }
-  *ender = '\0';
-  return p;
-}
 
-// Marks as accepted every switch that one condition list tests.
+  // The body: nested conditions are examined, the rest skipped.
+  bool on_body(const condition_body &body) override {
+    validate_conditions(body.start, body.end, user_);
+    return true;
+  }
+
+ private:
+  bool user_;
+  bool suffix_ = false, starred_ = false;
+  std::vector<size_t> found_;
+};
+
 const char *validate_switches(const char *p, bool user) {
-  bool suffix = false, starred = false;  // not cleared for later members
-  for (;;) {
-    p = skip_blanks(p);
-    if (*p == '!')
-      p = skip_blanks(p + 1);
-    if (*p == '.' || *p == ',') {
-      suffix = true;
-      ++p;
-    }
-    const char *atom = p;
-    while (is_atom_char(*p))
-      ++p;
-    size_t length = size_t(p - atom);
-    if (*p == '*') {
-      starred = true;
-      ++p;
-    }
-    p = skip_blanks(p);
-    if (!suffix)
-      for (switch_record &s : command_line.switches)
-        if (s.name.compare(0, length, atom, length) == 0 && (starred || s.name.size() == length) &&
-            (s.in_option_table || user))
-          s.accepted = true;
-    if (!*p)
-      return p;
-    char c = *p++;
-    if ((c == '|' || c == '&') && *p)
-      continue;
-    if (c == ':' && *p) {
-      char ender;
-      p = validate_body(p, user, &ender);
-      if (ender == ';' && *p)
-        continue;
-    }
-    return p;
-  }
+  switch_validator validator(user);
+  const char *end = scan_condition_list(p, validator);
+  return *end ? end + 1 : end;
 }
 
-void validate_switches_from_spec(const char *spec, bool user) {
-  for (const char *p = spec; p && *p;) {
+// Examines every condition list that starts in [p, end).
+void validate_conditions(const char *p, const char *end, bool user) {
+  while (p < end) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
       p = validate_switches(p + 2, user);
     else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
@@ -247,6 +219,11 @@ void validate_switches_from_spec(const char *spec, bool user) {
     else
       ++p;
   }
+}
+
+void validate_switches_from_spec(const char *spec, bool user) {
+  if (spec)
+    validate_conditions(spec, spec + std::strlen(spec), user);
 }
 
 void validate_all_switches() {

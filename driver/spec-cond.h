@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 // Evaluates the condition whose text starts at `p` (just after the '{');
 // returns the position after the matching '}', or null when a body failed.
@@ -14,6 +16,10 @@ const char *handle_braces(const char *p);
 // Whether a live switch matches the atom [atom, end_atom).
 bool switch_matches(const char *atom, const char *end_atom, bool starred);
 
+// Appends the indices of the switches named `name`, or whose names begin
+// with it when `starred`, through an index of the switch names.
+void find_switches_named(std::string_view name, bool starred, std::vector<size_t> *out);
+
 // Whether switch `index` is live (not cancelled by a later opposite switch,
 // not removed); `prefix_length` is the length of a starred atom, or -1.
 bool check_live_switch(size_t index, int prefix_length);
@@ -21,3 +27,44 @@ bool check_live_switch(size_t index, int prefix_length);
 // Writes switch `index` (without its name when `omit_first_word`) into the
 // command being built.
 void give_switch(size_t index, bool omit_first_word);
+
+// What a member of a condition list tests: a switch, or, after a '.' or a
+// ',', the input's suffix or its language.
+enum class condition_test { SWITCH, INPUT_SUFFIX, INPUT_LANGUAGE };
+
+// One member of a condition list: [!][.|,]NAME[*], with blanks around it.
+struct condition_member {
+  const char *start;  // where the member begins, before its blanks
+  bool negated = false;
+  condition_test test = condition_test::SWITCH;
+  std::string_view name;  // empty for the "otherwise" of an N-way choice
+  bool starred = false;
+  const char *separator;  // what follows: '&', '|', ':', '}', another or the end
+};
+
+// The body of an alternative, after its ':', up to the ';' or '}' at its
+// own level (braces nest).
+struct condition_body {
+  const char *start;
+  const char *end;       // that ';' or '}', or the end of the text
+  const char *end_text;  // `end` less the blanks before it
+  bool substitutes;      // holds %* at its own level
+  bool terminated() const { return *end != '\0'; }
+};
+
+// Receives the parts of one condition list in order; a false answer stops
+// the scan.
+struct condition_reader {
+  virtual bool on_member(const condition_member &member) = 0;
+  virtual bool on_body(const condition_body &body) = 0;
+
+ protected:
+  ~condition_reader() = default;
+};
+
+// Reads the condition list at `p` (just after "%{", "%W{" or "%<"): '&' and
+// '|' lead to the next member, ':' to a body, and a ';' after a body to the
+// next member, as long as text follows. Returns the character that ends the
+// list (its '}', another character, or the end of the text), or null when
+// the reader stopped the scan.
+const char *scan_condition_list(const char *p, condition_reader &reader);
