@@ -75,8 +75,12 @@ void set_collect_kiln_options() {
   std::string text = "COLLECT_KILN_OPTIONS=";
   auto quoted = [&](const std::string &word) {
     text += '\'';
-    for (char c : word)
-      text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : word) {
+      if (c == '\'')
+        text += "'\\''";
+      else
+        text += c;
+    }
     text += '\'';
   };
   bool first = true;

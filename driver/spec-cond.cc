@@ -40,8 +40,9 @@ bool input_spec_matches(const char *atom, const char *end_atom) {
 }
 
 // The recorded switches by name, so that a condition finds the switches it
-// names without comparing its name with every switch. The index is rebuilt
-// whenever a switch has been saved since, or the array was replaced (as
+// names without comparing its name with every switch. Switches saved since
+// the index was made are added to it as long as the array holds them where
+// it did; the index is made again when the array moved or was replaced (as
 // compare-debug mode does).
 class switch_name_index {
  public:
@@ -50,29 +51,23 @@ class switch_name_index {
   // a starred one.
   void find(std::string_view name, bool starred, std::vector<size_t> *out) {
     refresh();
-    size_t begin, end;
+    auto first = std::lower_bound(names_.begin(), names_.end(), name);
+    auto last = first;
     if (starred) {
-      auto first = std::lower_bound(sorted_names_.begin(), sorted_names_.end(), name);
-      auto last = first;
-      while (last != sorted_names_.end() && last->starts_with(name))
+      while (last != names_.end() && last->starts_with(name))
         ++last;
-      begin = run_start_[size_t(first - sorted_names_.begin())];
-      end = run_start_[size_t(last - sorted_names_.begin())];
-    } else {
-      auto it = rank_of_name_.find(name);
-      if (it == rank_of_name_.end())
-        return;
-      begin = run_start_[it->second];
-      end = run_start_[it->second + 1];
+    } else if (last != names_.end() && *last == name) {
+      ++last;
     }
-    out->insert(out->end(), by_name_.begin() + ptrdiff_t(begin), by_name_.begin() + ptrdiff_t(end));
+    out->insert(out->end(), by_name_.begin() + ptrdiff_t(run_start_[rank(first)]),
+                by_name_.begin() + ptrdiff_t(run_start_[rank(last)]));
   }
 
   // Whether a switch named `name` comes after switch `i`.
   bool later_named(std::string_view name, size_t i) {
     refresh();
-    auto it = rank_of_name_.find(name);
-    return it != rank_of_name_.end() && by_name_[run_start_[it->second + 1] - 1] > i;
+    auto it = std::lower_bound(names_.begin(), names_.end(), name);
+    return it != names_.end() && *it == name && by_name_[run_start_[rank(it) + 1] - 1] > i;
   }
 
   // Whether a switch whose name starts with 'O' comes after switch `i`.
@@ -81,79 +76,111 @@ class switch_name_index {
     return any_O_ && last_O_ > i;
   }
 
-  // The switches of the separated forms of -D and -U (a name of "D" or "U"
-  // alone, or longer, with arguments), ascending.
+  // The switches of the separated forms of -D and -U (a name starting with
+  // 'D' or 'U', with arguments), ascending.
   const std::vector<size_t> &separated_defines() {
     refresh();
     return separated_defines_;
   }
 
  private:
+  using name_iterator = std::vector<std::string_view>::const_iterator;
+  size_t rank(name_iterator it) const { return size_t(it - names_.begin()); }
+
   void refresh() {
     const std::vector<switch_record> &switches = command_line.switches;
-    if (generation_ == switch_generation() && count_ == switches.size() &&
-        data_ == switches.data())
-      return;
-    rebuild(switches);
+    unsigned long saved = switch_generation() - generation_;
+    if (data_ == switches.data() && count_ <= switches.size() && saved == switches.size() - count_) {
+      // Unchanged, or the saved switches were appended in place.
+      for (size_t i = count_; i < switches.size(); ++i)
+        add(switches, i);
+    } else {
+      rebuild(switches);
+    }
     generation_ = switch_generation();
     count_ = switches.size();
     data_ = switches.data();
   }
 
+  void note_kind(const std::vector<switch_record> &switches, size_t i) {
+    const std::string &name = switches[i].name;
+    if (name[0] == 'O') {
+      any_O_ = true;
+      last_O_ = i;
+    }
+    if (!switches[i].arguments.empty() && (name[0] == 'D' || name[0] == 'U'))
+      separated_defines_.push_back(i);
+  }
+
+  // A switch appended after the index was made (a few, from self specs).
+  void add(const std::vector<switch_record> &switches, size_t i) {
+    std::string_view name = switches[i].name;
+    auto it = std::lower_bound(names_.begin(), names_.end(), name);
+    size_t r = rank(it);
+    if (it == names_.end() || *it != name) {
+      names_.insert(it, name);
+      run_start_.insert(run_start_.begin() + ptrdiff_t(r) + 1, run_start_[r]);
+    }
+    by_name_.insert(by_name_.begin() + ptrdiff_t(run_start_[r + 1]), i);
+    for (size_t later = r + 1; later < run_start_.size(); ++later)
+      ++run_start_[later];
+    note_kind(switches, i);
+  }
+
   void rebuild(const std::vector<switch_record> &switches) {
-    // Each distinct name gets a number; the names are then put in order
-    // and the switches laid out by name, each name's run in switch order.
-    std::unordered_map<std::string_view, size_t> number_of_name;
-    number_of_name.reserve(switches.size());
-    std::vector<size_t> number(switches.size());
-    std::vector<std::string_view> names;
-    any_O_ = false;
-    separated_defines_.clear();
+    // The switches are grouped by name through an open hash table, the
+    // distinct names put in order, and the switches laid out by name, each
+    // name's run in switch order.
+    constexpr size_t none = size_t(-1);
+    size_t slots = 2;
+    while (slots < 2 * switches.size())
+      slots *= 2;
+    std::vector<size_t> table(slots, none);  // a group number per slot
+    std::vector<size_t> group_of(switches.size());
+    std::vector<std::string_view> group_names;
     for (size_t i = 0; i < switches.size(); ++i) {
-      const std::string &name = switches[i].name;
-      auto [it, fresh] = number_of_name.try_emplace(name, names.size());
-      if (fresh)
-        names.push_back(name);
-      number[i] = it->second;
-      if (name[0] == 'O') {
-        any_O_ = true;
-        last_O_ = i;
+      std::string_view name = switches[i].name;
+      size_t slot = std::hash<std::string_view>()(name) & (slots - 1);
+      while (table[slot] != none && group_names[table[slot]] != name)
+        slot = (slot + 1) & (slots - 1);
+      if (table[slot] == none) {
+        table[slot] = group_names.size();
+        group_names.push_back(name);
       }
-      if (!switches[i].arguments.empty() && (name[0] == 'D' || name[0] == 'U'))
-        separated_defines_.push_back(i);
+      group_of[i] = table[slot];
     }
-    std::vector<size_t> order(names.size());
-    for (size_t n = 0; n < order.size(); ++n)
-      order[n] = n;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-    std::vector<size_t> rank(names.size());
-    sorted_names_.resize(names.size());
+    std::vector<size_t> order(group_names.size());
+    for (size_t g = 0; g < order.size(); ++g)
+      order[g] = g;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return group_names[a] < group_names[b]; });
+    std::vector<size_t> rank_of(group_names.size());
+    names_.resize(group_names.size());
     for (size_t r = 0; r < order.size(); ++r) {
-      rank[order[r]] = r;
-      sorted_names_[r] = names[order[r]];
+      rank_of[order[r]] = r;
+      names_[r] = group_names[order[r]];
     }
-    run_start_.assign(names.size() + 1, 0);
+    run_start_.assign(names_.size() + 1, 0);
     for (size_t i = 0; i < switches.size(); ++i)
-      ++run_start_[rank[number[i]] + 1];
-    for (size_t r = 0; r < names.size(); ++r)
+      ++run_start_[rank_of[group_of[i]] + 1];
+    for (size_t r = 0; r < names_.size(); ++r)
       run_start_[r + 1] += run_start_[r];
     std::vector<size_t> next(run_start_.begin(), run_start_.end() - 1);
     by_name_.resize(switches.size());
     for (size_t i = 0; i < switches.size(); ++i)
-      by_name_[next[rank[number[i]]]++] = i;
-    rank_of_name_.clear();
-    rank_of_name_.reserve(names.size());
-    for (size_t r = 0; r < sorted_names_.size(); ++r)
-      rank_of_name_.emplace(sorted_names_[r], r);
+      by_name_[next[rank_of[group_of[i]]]++] = i;
+    any_O_ = false;
+    separated_defines_.clear();
+    for (size_t i = 0; i < switches.size(); ++i)
+      note_kind(switches, i);
   }
 
   unsigned long generation_ = 0;
-  size_t count_ = size_t(-1);
+  size_t count_ = 0;
   const switch_record *data_ = nullptr;
-  std::vector<std::string_view> sorted_names_;  // distinct, in order
-  std::unordered_map<std::string_view, size_t> rank_of_name_;
-  std::vector<size_t> run_start_;  // per rank, where its run starts in by_name_
-  std::vector<size_t> by_name_;    // switch indices, by name, then in order
+  std::vector<size_t> by_name_;           // the switches by name, then in order
+  std::vector<std::string_view> names_;   // the distinct names, in order
+  std::vector<size_t> run_start_{0};      // where each name's run starts, and the end
   std::vector<size_t> separated_defines_;
   size_t last_O_ = 0;
   bool any_O_ = false;
