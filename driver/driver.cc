@@ -73,14 +73,16 @@ bool compile_input_file_p(const infile &file) {
 
 void set_collect_kiln_options() {
   std::string text = "COLLECT_KILN_OPTIONS=";
-  auto quoted = [&](const std::string &word) {
+  // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
+  auto quoted = [&](std::string_view dash, std::string_view word) {
     text += '\'';
-    for (char c : word) {
-      if (c == '\'')
-        text += "'\\''";
-      else
-        text += c;
+    text += dash;
+    for (size_t quote; (quote = word.find('\'')) != std::string_view::npos;
+         word.remove_prefix(quote + 1)) {
+      text += word.substr(0, quote);
+      text += "'\\''";
     }
+    text += word;
     text += '\'';
   };
   bool first = true;
@@ -90,10 +92,10 @@ void set_collect_kiln_options() {
     first = false;
     if ((s.live_state & SWITCH_STATE_IGNORED) && !(s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER))
       continue;
-    quoted("-" + s.name);
+    quoted("-", s.name);
     for (const std::string &arg : s.arguments) {
       text += ' ';
-      quoted(arg);
+      quoted("", arg);
     }
   }
   xputenv(text);
