@@ -10,8 +10,8 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
 #include "driver/d-spec.h"
-#include "driver/driver.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "driver/specs.h"
 #include "host/host-conventions.h"
 #include "host/xmalloc.h"
@@ -354,4 +354,34 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     command_line.infiles.clear();
     add_infile("help-dummy", "c");
   }
+}
+
+void set_collect_kiln_options() {
+  std::string text = "COLLECT_KILN_OPTIONS=";
+  // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
+  auto quoted = [&](std::string_view dash, std::string_view word) {
+    text += '\'';
+    text += dash;
+    for (size_t quote; (quote = word.find('\'')) != std::string_view::npos;
+         word.remove_prefix(quote + 1)) {
+      text += word.substr(0, quote);
+      text += "'\\''";
+    }
+    text += word;
+    text += '\'';
+  };
+  bool first = true;
+  for (const switch_record &s : command_line.switches) {
+    if (!first)
+      text += ' ';
+    first = false;
+    if ((s.live_state & SWITCH_STATE_IGNORED) && !(s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER))
+      continue;
+    quoted("-", s.name);
+    for (const std::string &arg : s.arguments) {
+      text += ' ';
+      quoted("", arg);
+    }
+  }
+  xputenv(text);
 }

@@ -89,6 +89,9 @@ unsigned long switch_generation();
 
 void add_infile(const std::string &name, const char *language);
 
+// Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
+void set_collect_kiln_options();
+
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);
 void set_option_handlers(cl_option_handlers *handlers);

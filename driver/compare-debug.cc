@@ -9,7 +9,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/spec-eval.h"
 #include "host/filename.h"
 #include "options/opts.h"

@@ -4,6 +4,7 @@
 // files append rows, which win because lookup runs from the last row.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 
 struct compiler_entry {
@@ -24,3 +25,7 @@ extern std::deque<compiler_entry> compilers;
 
 // Makes `compilers` a copy of the built-in table.
 void init_compilers();
+
+// The compiler table row for a file: by `language` when given, else by the
+// suffix of `name` (`length` characters); null for linker input.
+const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language);

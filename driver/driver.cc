@@ -14,11 +14,13 @@
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
+#include "driver/current-input.h"
 #include "driver/d-spec.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/queries.h"
+#include "driver/reporting.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -29,77 +31,6 @@
 #include "host/pex-common.h"
 #include "host/xmalloc.h"
 #include "options/opts.h"
-
-main_sequence_state main_sequence;
-
-void perror_with_name(const char *name) { error("%s: %m", name); }
-
-void pfatal_with_name(const char *name) {
-  perror_with_name(name);
-  delete_temp_files();
-  host::xexit(1);
-}
-
-void fatal_signal(int sig) {
-  std::signal(sig, SIG_DFL);
-  // The children go too, so that none writes a file after the clean-up.
-  host::pex_signal_children(sig);
-  delete_failure_queue();
-  delete_temp_files();
-  std::raise(sig);
-}
-
-void set_input(const std::string &name) {
-  main_sequence_state &m = main_sequence;
-  m.kiln_input_filename = name;
-  size_t separator = name.find_last_of(host::dir_separator);
-  m.input_basename = separator == std::string::npos ? name : name.substr(separator + 1);
-  m.basename_length = m.suffixed_basename_length = m.input_basename.size();
-  // A leading '.' (as in .profile) does not start a suffix.
-  size_t dot = m.input_basename.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    m.basename_length = dot;
-    m.input_suffix = m.input_basename.substr(dot + 1);
-  } else {
-    m.input_suffix.clear();
-  }
-  m.input_stat_set = false;
-}
-
-bool compile_input_file_p(const infile &file) {
-  return (!file.language_name || (*file.language_name)[0] != '*') &&
-         file.chosen_compiler == main_sequence.input_file_compiler;
-}
-
-void set_collect_kiln_options() {
-  std::string text = "COLLECT_KILN_OPTIONS=";
-  // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
-  auto quoted = [&](std::string_view dash, std::string_view word) {
-    text += '\'';
-    text += dash;
-    for (size_t quote; (quote = word.find('\'')) != std::string_view::npos;
-         word.remove_prefix(quote + 1)) {
-      text += word.substr(0, quote);
-      text += "'\\''";
-    }
-    text += word;
-    text += '\'';
-  };
-  bool first = true;
-  for (const switch_record &s : command_line.switches) {
-    if (!first)
-      text += ' ';
-    first = false;
-    if ((s.live_state & SWITCH_STATE_IGNORED) && !(s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER))
-      continue;
-    quoted("-", s.name);
-    for (const std::string &arg : s.arguments) {
-      text += ' ';
-      quoted("", arg);
-    }
-  }
-  xputenv(text);
-}
 
 namespace {
 
@@ -120,58 +51,6 @@ int exit_status() {
   return global_options.opt_pass_exit_codes ? main_sequence.greatest_status : 1;
 }
 
-bool ends_with(const char *name, size_t length, const char *key) {
-  size_t key_length = std::strlen(key);
-  return key_length < length && std::memcmp(name + length - key_length, key, key_length) == 0;
-}
-
-bool ends_with_ignoring_case(const char *name, size_t length, const char *key) {
-  size_t key_length = std::strlen(key);
-  if (key_length >= length)
-    return false;
-  for (size_t i = 0; i < key_length; ++i) {
-    char k = key[i];
-    if (k >= 'A' && k <= 'Z')
-      return false;  // keys with capitals match their own case only
-    char n = name[length - key_length + i];
-    if (n >= 'A' && n <= 'Z')
-      n = char(n - 'A' + 'a');
-    if (n != k)
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language) {
-  if (language && language[0] == '*')
-    return nullptr;
-  if (language) {
-    for (size_t i = compilers.size(); i-- > 0;)
-      if (compilers[i].key[0] == '@' && std::strcmp(compilers[i].key + 1, language) == 0)
-        return &compilers[i];
-    error("language %s not recognized", language);
-    return nullptr;
-  }
-  bool standard_input = std::strcmp(name, "-") == 0;
-  const compiler_entry *found = nullptr;
-  for (auto matches : {ends_with, ends_with_ignoring_case}) {
-    for (size_t i = compilers.size(); i-- > 0 && !found;)
-      if ((standard_input && std::strcmp(compilers[i].key, "-") == 0) ||
-          matches(name, length, compilers[i].key))
-        found = &compilers[i];
-    if (found)
-      break;
-  }
-  if (!found)
-    return nullptr;
-  if (found->spec_text[0] == '@')
-    return lookup_compiler(nullptr, 0, found->spec_text + 1);
-  return found;
-}
-
-namespace {
 
 void validate_conditions(const char *p, const char *end, bool user);
 

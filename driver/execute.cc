@@ -14,8 +14,9 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "driver/spec-eval.h"
 #include "driver/temp-files.h"
 #include "host/pex-common.h"

@@ -9,7 +9,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 
 file_guard_state file_guards;
 

@@ -10,7 +10,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/spec-eval.h"
 #include "host/host-conventions.h"
 

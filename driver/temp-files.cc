@@ -9,7 +9,6 @@
 #include <string>
 
 #include "diagnostics/diagnostic.h"
-#include "driver/driver.h"
 #include "host/filename.h"
 #include "options/opts.h"
 
@@ -63,7 +62,7 @@ void delete_if_ordinary(const char *name) {
   // The clean-up at exit may run while a fatal error is being reported;
   // reporting again then would re-enter the diagnostics, so it stays silent.
   if (global_options.opt_v && global_dc->reentry_depth == 0)
-    perror_with_name(name);
+    error("%s: %m", name);
 }
 
 void delete_temp_files() {

@@ -16,7 +16,6 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"

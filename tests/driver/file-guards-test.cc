@@ -2,6 +2,7 @@
 // with the inputs and with each other, and the names of kept intermediate
 // files under -save-temps.
 
+#include "driver/current-input.h"
 #include "driver/file-guards.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
 #include "driver/spec-eval.h"
 #include "tests/driver/spec-test-support.h"
 
