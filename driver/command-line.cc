@@ -94,10 +94,10 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       add_linker_option("--help");
       return then_save::not_accepted;
     case OPT__help_eq:
-      command_line.print_subprocess_help = 2;
+      command_line.print_subprocess_help = SUBPROCESS_HELP_CLASSES;
       return then_save::not_accepted;
     case OPT__target_help:
-      command_line.print_subprocess_help = 1;
+      command_line.print_subprocess_help = SUBPROCESS_HELP_TARGET;
       add_assembler_option("--target-help");
       add_linker_option("--target-help");
       return then_save::not_accepted;
@@ -126,7 +126,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       for_each_comma_piece(arg, add_preprocessor_option);
       return then_save::no;
     case OPT_Wl_comma:
-      for_each_comma_piece(arg, [](std::string_view piece) { add_infile(std::string(piece), "*"); });
+      for_each_comma_piece(arg, [](std::string_view piece) { add_infile(std::string(piece), LINKER_INPUT_LANGUAGE); });
       return then_save::no;
     case OPT_Xassembler:
       add_assembler_option(arg);
@@ -135,10 +135,10 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       add_preprocessor_option(arg);
       return then_save::no;
     case OPT_Xlinker:
-      add_infile(arg, "*");
+      add_infile(arg, LINKER_INPUT_LANGUAGE);
       return then_save::no;
     case OPT_l:
-      add_infile(std::string("-l") + arg, "*");
+      add_infile(std::string("-l") + arg, LINKER_INPUT_LANGUAGE);
       return then_save::no;
     case OPT_o:
       command_line.have_o = true;
@@ -154,13 +154,13 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       }
       return then_save::no;
     case OPT_save_temps:
-      command_line.save_temps_flag = 1;
+      command_line.save_temps_flag = SAVE_TEMPS_CWD;
       return then_save::accepted;
     case OPT_save_temps_eq:
       if (std::strcmp(arg, "cwd") == 0)
-        command_line.save_temps_flag = 1;
+        command_line.save_temps_flag = SAVE_TEMPS_CWD;
       else if (std::strcmp(arg, "obj") == 0 || std::strcmp(arg, "object") == 0)
-        command_line.save_temps_flag = 2;
+        command_line.save_temps_flag = SAVE_TEMPS_OBJ;
       else
         fatal_error("%qs is an unknown -save-temps option", decoded.typed_text);
       return then_save::not_accepted;
@@ -248,7 +248,7 @@ void record_input_file(const char *text) {
 // -save-temps=obj: the base of the intermediate files is the -o name less
 // its suffix.
 void settle_save_temps_prefix() {
-  if (command_line.save_temps_flag != 2 || !command_line.save_temps_prefix) {
+  if (command_line.save_temps_flag != SAVE_TEMPS_OBJ || !command_line.save_temps_prefix) {
     command_line.save_temps_prefix.reset();
     return;
   }

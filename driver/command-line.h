@@ -32,14 +32,45 @@ struct switch_record {
 
 struct compiler_entry;
 
+// The language name of an input that goes to the linker as it is (-l, -Wl,
+// -Xlinker): a mark, not a language, that no compiler row takes.
+enum language_mark : char { LINKER_INPUT_MARK = '*' };
+constexpr const char *LINKER_INPUT_LANGUAGE = "*";
+
+// Whether `language` (null for none) marks linker input.
+inline bool is_linker_input_language(const char *language) {
+  return language && language[0] == LINKER_INPUT_MARK;
+}
+
 struct infile {
   std::string file_name;
-  // The language in force from -x, "*" for linker input, "c" for the help
-  // dummy; none when the suffix decides.
+  // The language in force from -x, LINKER_INPUT_LANGUAGE for linker input,
+  // "c" for the help dummy; none when the suffix decides.
   std::optional<std::string> language_name;
   const compiler_entry *chosen_compiler = nullptr;
   bool is_compiled = false;
   bool is_preprocessed = false;
+
+  // Whether the input is marked as linker input.
+  bool is_linker_input() const {
+    return language_name && is_linker_input_language(language_name->c_str());
+  }
+  // Whether the input has a language of its own, not the linker-input mark.
+  bool has_compiled_language() const { return language_name && !is_linker_input(); }
+};
+
+// Where -save-temps keeps the intermediate files.
+enum save_temps_mode {
+  SAVE_TEMPS_NONE,
+  SAVE_TEMPS_CWD,  // -save-temps, -save-temps=cwd: the current directory
+  SAVE_TEMPS_OBJ,  // -save-temps=obj: beside the -o output
+};
+
+// Which help the compilers proper and the linker are asked for.
+enum subprocess_help {
+  SUBPROCESS_HELP_NONE,
+  SUBPROCESS_HELP_TARGET,   // --target-help: the target's options, the linker's too
+  SUBPROCESS_HELP_CLASSES,  // --help=: option classes, listed by the compilers; no link
 };
 
 struct file_closer {
@@ -54,12 +85,12 @@ struct command_line_state {
 
   bool have_c = false;  // -c, -S or -E anywhere on the command line
   bool have_o = false;
-  int save_temps_flag = 0;  // 0 none, 1 current directory, 2 object directory
+  save_temps_mode save_temps_flag = SAVE_TEMPS_NONE;
   std::optional<std::string> save_temps_prefix;
   size_t save_temps_length = 0;
   bool print_help_list = false;
   bool print_version = false;
-  int print_subprocess_help = 0;  // 1 --target-help, 2 --help=
+  subprocess_help print_subprocess_help = SUBPROCESS_HELP_NONE;
   int verbose_only_flag = 0;      // number of -### options
   std::optional<std::string> spec_lang;
   int last_language_n_infiles = -1;

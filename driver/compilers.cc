@@ -3,11 +3,27 @@
 #include <cstring>
 
 #include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
 
 std::deque<compiler_entry> compilers;
 
 void init_compilers() {
   compilers.assign(default_compilers, default_compilers + n_default_compilers);
+}
+
+compiler_spec_kind spec_kind(const compiler_entry &row) {
+  switch (row.spec_text[0]) {
+    case LANGUAGE_MARK:
+      return COMPILER_FORWARD;
+    case NOT_INSTALLED_MARK:
+      return COMPILER_NOT_INSTALLED;
+    default:
+      return COMPILER_COMMANDS;
+  }
+}
+
+bool key_names_language(const compiler_entry &row, const char *language) {
+  return row.key[0] == LANGUAGE_MARK && std::strcmp(marked_language(row.key), language) == 0;
 }
 
 namespace {
@@ -37,11 +53,11 @@ bool ends_with_ignoring_case(const char *name, size_t length, const char *key) {
 }  // namespace
 
 const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language) {
-  if (language && language[0] == '*')
+  if (is_linker_input_language(language))
     return nullptr;
   if (language) {
     for (size_t i = compilers.size(); i-- > 0;)
-      if (compilers[i].key[0] == '@' && std::strcmp(compilers[i].key + 1, language) == 0)
+      if (key_names_language(compilers[i], language))
         return &compilers[i];
     error("language %s not recognized", language);
     return nullptr;
@@ -58,7 +74,7 @@ const compiler_entry *lookup_compiler(const char *name, size_t length, const cha
   }
   if (!found)
     return nullptr;
-  if (found->spec_text[0] == '@')
-    return lookup_compiler(nullptr, 0, found->spec_text + 1);
+  if (spec_kind(*found) == COMPILER_FORWARD)
+    return lookup_compiler(nullptr, 0, marked_language(found->spec_text));
   return found;
 }

@@ -15,6 +15,21 @@ struct compiler_entry {
   int needs_cpp;
 };
 
+// What a row's spec text is: the commands that compile the input, or,
+// after a mark, the name of a language: "@LANG" forwards to the row of that
+// language, "#LANG" stands for a compiler that is not installed. A key
+// "@LANG" likewise names a language (for -x) instead of a suffix.
+enum compiler_spec_kind { COMPILER_COMMANDS, COMPILER_FORWARD, COMPILER_NOT_INSTALLED };
+enum compiler_mark : char { LANGUAGE_MARK = '@', NOT_INSTALLED_MARK = '#' };
+
+compiler_spec_kind spec_kind(const compiler_entry &row);
+
+// The language that a marked text names: the text after its mark.
+inline const char *marked_language(const char *text) { return text + 1; }
+
+// Whether the row's key is "@" and `language`.
+bool key_names_language(const compiler_entry &row, const char *language);
+
 extern const compiler_entry default_compilers[];
 extern const int n_default_compilers;
 

@@ -23,6 +23,5 @@ void set_input(const std::string &name) {
 }
 
 bool compile_input_file_p(const infile &file) {
-  return (!file.language_name || (*file.language_name)[0] != '*') &&
-         file.chosen_compiler == main_sequence.input_file_compiler;
+  return !file.is_linker_input() && file.chosen_compiler == main_sequence.input_file_compiler;
 }

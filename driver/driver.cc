@@ -169,8 +169,8 @@ void choose_compilers(std::vector<bool> &explicit_linker_input) {
         lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
     if (compiler && !compiler->is_combinable)
       m.combine_inputs = false;
-    if (m.compilable_input_count > 0 && compiler != m.input_file_compiler && language &&
-        language[0] != '*') {
+    if (m.compilable_input_count > 0 && compiler != m.input_file_compiler &&
+        f.has_compiled_language()) {
       f.chosen_compiler = compiler;
     } else if (compiler) {
       ++m.compilable_input_count;
@@ -197,9 +197,9 @@ void compile_inputs(std::vector<bool> &explicit_linker_input) {
     m.input_file_compiler =
         lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
     bool failed = false;
-    if (m.input_file_compiler && m.input_file_compiler->spec_text[0] == '#') {
+    if (m.input_file_compiler && spec_kind(*m.input_file_compiler) == COMPILER_NOT_INSTALLED) {
       error("%s: %s compiler not installed on this system", f.file_name.c_str(),
-            m.input_file_compiler->spec_text + 1);
+            marked_language(m.input_file_compiler->spec_text));
       failed = true;
     } else if (m.input_file_compiler) {
       failed = compile_with_compare_debug(m.input_file_compiler->spec_text);
@@ -234,7 +234,7 @@ bool link(const char *argv0) {
   }
   putenv_from_prefixes(exec_prefixes, "COMPILER_PATH", false);
   putenv_from_prefixes(startfile_prefixes, "LIBRARY_PATH", true);
-  if (command_line.print_subprocess_help == 1) {
+  if (command_line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
     std::fflush(stdout);
@@ -278,7 +278,7 @@ void compile_and_link(const char *argv0) {
   compile_inputs(explicit_linker_input);
 
   for (const infile &f : infiles)
-    if (f.chosen_compiler || (f.language_name && (*f.language_name)[0] != '*')) {
+    if (f.chosen_compiler || f.has_compiled_language()) {
       set_input(f.file_name);
       break;
     }
@@ -293,13 +293,12 @@ void compile_and_link(const char *argv0) {
     if (explicit_linker_input[i] || m.outfiles[i])
       ++linker_inputs;
   bool linker_was_run = false;
-  if (linker_inputs > 0 && !seen_error() && command_line.print_subprocess_help < 2)
+  if (linker_inputs > 0 && !seen_error() && command_line.print_subprocess_help != SUBPROCESS_HELP_CLASSES)
     linker_was_run = link(argv0);
 
   if (!linker_was_run && !seen_error())
     for (size_t i = 0; i < infiles.size(); ++i)
-      if (explicit_linker_input[i] &&
-          !(infiles[i].language_name && (*infiles[i].language_name)[0] == '*'))
+      if (explicit_linker_input[i] && !infiles[i].is_linker_input())
         warning(0, "%s: linker input file unused because linking not done",
                 m.outfiles[i] ? m.outfiles[i]->c_str() : infiles[i].file_name.c_str());
 }

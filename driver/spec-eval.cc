@@ -82,7 +82,7 @@ void append_base_name(bool with_suffix) {
   else
     append(std::string_view(m.input_basename)
                .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
-  if (compare_debug_mode.compare_debug < 0)
+  if (in_second_compilation())
     append(".gk");
   if (!with_suffix)
     spec_eval.base_name_end = spec_eval.obstack.size();
@@ -144,7 +144,7 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
   }
   std::string suffix;
   p = read_temp_suffix(spec, p, &suffix);
-  if (compare_debug_mode.compare_debug < 0)
+  if (in_second_compilation())
     suffix = ".gk" + suffix;
 
   std::string &temp_filename = temp_name_table.temp_filename;

@@ -80,7 +80,7 @@ TEST_F(SpecEvalTest, TemporaryNamesFollowTheirKind) {
 }
 
 TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {
-  command_line.save_temps_flag = 1;
+  command_line.save_temps_flag = SAVE_TEMPS_CWD;
   EXPECT_EQ(eval("%g.s %u.i"), (words{"main.s", "main.i"}));
   // Never the input itself.
   set_input("main.s");
