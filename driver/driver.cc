@@ -52,7 +52,7 @@ int exit_status() {
 }
 
 
-void validate_conditions(const char *p, const char *end, bool user);
+const char *validate_switches(const char *p, bool user);
 
 // Marks as accepted every switch that one condition list tests. The
 // suffix-test and starred marks, once set by a member, stay set for the
@@ -76,10 +76,18 @@ class switch_validator final : public condition_reader {
     return true;
   }
 
-  // The body: nested conditions are examined, the rest skipped.
-  bool on_body(const condition_body &body) override {
-    validate_conditions(body.start, body.end, user_);
-    return true;
+  // The body, up to a ';' or '}' at its own level: nested conditions are
+  // examined, the rest skipped.
+  const char *on_body(const char *p) override {
+    while (*p && *p != ';' && *p != '}') {
+      if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
+        p = validate_switches(p + 2, user_);
+      else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
+        p = validate_switches(p + 3, user_);
+      else
+        ++p;
+    }
+    return p;
   }
 
  private:
@@ -94,9 +102,8 @@ const char *validate_switches(const char *p, bool user) {
   return *end ? end + 1 : end;
 }
 
-// Examines every condition list that starts in [p, end).
-void validate_conditions(const char *p, const char *end, bool user) {
-  while (p < end) {
+void validate_switches_from_spec(const char *spec, bool user) {
+  for (const char *p = spec; p && *p;) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
       p = validate_switches(p + 2, user);
     else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
@@ -104,11 +111,6 @@ void validate_conditions(const char *p, const char *end, bool user) {
     else
       ++p;
   }
-}
-
-void validate_switches_from_spec(const char *spec, bool user) {
-  if (spec)
-    validate_conditions(spec, spec + std::strlen(spec), user);
 }
 
 void validate_all_switches() {

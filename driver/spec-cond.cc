@@ -149,16 +149,15 @@ class switch_name_index {
       }
       group_of[i] = table[slot];
     }
-    std::vector<size_t> order(group_names.size());
+    std::vector<std::pair<std::string_view, size_t>> order(group_names.size());
     for (size_t g = 0; g < order.size(); ++g)
-      order[g] = g;
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return group_names[a] < group_names[b]; });
+      order[g] = {group_names[g], g};
+    std::sort(order.begin(), order.end());
     std::vector<size_t> rank_of(group_names.size());
     names_.resize(group_names.size());
     for (size_t r = 0; r < order.size(); ++r) {
-      rank_of[order[r]] = r;
-      names_[r] = group_names[order[r]];
+      rank_of[order[r].second] = r;
+      names_[r] = order[r].first;
     }
     run_start_.assign(names_.size() + 1, 0);
     for (size_t i = 0; i < switches.size(); ++i)
@@ -251,8 +250,18 @@ condition_member read_member(const char *p) {
   return member;
 }
 
-// Reads the body that starts at `p`.
-condition_body read_body(const char *p) {
+// The body of an alternative as the evaluator reads it: after its ':', up
+// to the ';' or '}' at its own level (braces nest).
+struct condition_body {
+  const char *start;
+  const char *end;       // that ';' or '}', or the end of the text
+  const char *end_text;  // `end` less the blanks before it
+  bool substitutes;      // holds %* at its own level
+  bool terminated() const { return *end != '\0'; }
+};
+
+// Reads the body of an alternative that starts at `p`.
+condition_body read_condition_body(const char *p) {
   condition_body body;
   body.start = p;
   body.substitutes = false;
@@ -353,9 +362,10 @@ class condition_evaluator final : public condition_reader {
     }
   }
 
-  bool on_body(const condition_body &body) override {
+  const char *on_body(const char *start) override {
+    condition_body body = read_condition_body(start);
     if (!process_brace_body(body, d_atom_, disj_starred_, disj_matched_ && !n_way_matched_))
-      return false;
+      return nullptr;
     if (*body.end == ';') {
       n_way_choice_ = true;
       n_way_matched_ |= disj_matched_;
@@ -363,7 +373,7 @@ class condition_evaluator final : public condition_reader {
       disj_starred_ = true;
       d_atom_ = {};
     }
-    return true;
+    return body.end;
   }
 
   [[noreturn]] void invalid(const char *at) const {
@@ -521,13 +531,13 @@ const char *scan_condition_list(const char *p, condition_reader &reader) {
     }
     if (*separator != ':')
       return separator;
-    condition_body body = read_body(separator + 1);
-    if (!reader.on_body(body))
+    const char *end = reader.on_body(separator + 1);
+    if (!end)
       return nullptr;
-    if (*body.end != ';')
-      return body.end;
-    if (is_end_of_text(body.end + 1))
-      return body.end + 1;
-    p = body.end + 1;
+    if (*end != ';')
+      return end;
+    if (is_end_of_text(end + 1))
+      return end + 1;
+    p = end + 1;
   }
 }

@@ -42,21 +42,13 @@ struct condition_member {
   const char *separator;  // what follows: '&', '|', ':', '}', another or the end
 };
 
-// The body of an alternative, after its ':', up to the ';' or '}' at its
-// own level (braces nest).
-struct condition_body {
-  const char *start;
-  const char *end;       // that ';' or '}', or the end of the text
-  const char *end_text;  // `end` less the blanks before it
-  bool substitutes;      // holds %* at its own level
-  bool terminated() const { return *end != '\0'; }
-};
-
-// Receives the parts of one condition list in order; a false answer stops
-// the scan.
+// Receives the parts of one condition list in order.
 struct condition_reader {
+  // A member, with what follows it; false stops the scan.
   virtual bool on_member(const condition_member &member) = 0;
-  virtual bool on_body(const condition_body &body) = 0;
+  // The body that starts at `start`, after a ':'; returns where it ends
+  // (its ';' or '}', or the end of the text), or null to stop the scan.
+  virtual const char *on_body(const char *start) = 0;
 
  protected:
   ~condition_reader() = default;
