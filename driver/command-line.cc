@@ -370,6 +370,13 @@ void set_collect_kiln_options() {
     text += word;
     text += '\'';
   };
+  size_t length = text.size();
+  for (const switch_record &s : command_line.switches) {
+    length += s.name.size() + 4;
+    for (const std::string &arg : s.arguments)
+      length += arg.size() + 3;
+  }
+  text.reserve(length);  // more only for quotes in the words
   bool first = true;
   for (const switch_record &s : command_line.switches) {
     if (!first)

@@ -40,10 +40,13 @@ bool input_spec_matches(const char *atom, const char *end_atom) {
 }
 
 // The recorded switches by name, so that a condition finds the switches it
-// names without comparing its name with every switch. Switches saved since
-// the index was made are added to it as long as the array holds them where
-// it did; the index is made again when the array moved or was replaced (as
-// compare-debug mode does).
+// names without comparing its name with every switch. Each distinct name is
+// a group, found through an open hash table, with its run of switches in
+// switch order; the groups are also listed by the first character of their
+// names, for the starred atoms. Switches saved since the index was made are
+// added to it as long as the array holds them where it did; the index is
+// made again when the array moved or was replaced (as compare-debug mode
+// does).
 class switch_name_index {
  public:
   // Appends the indices of the switches named `name`, or whose names begin
@@ -51,23 +54,24 @@ class switch_name_index {
   // a starred one.
   void find(std::string_view name, bool starred, std::vector<size_t> *out) {
     refresh();
-    auto first = std::lower_bound(names_.begin(), names_.end(), name);
-    auto last = first;
-    if (starred) {
-      while (last != names_.end() && last->starts_with(name))
-        ++last;
-    } else if (last != names_.end() && *last == name) {
-      ++last;
+    if (!starred) {
+      size_t group = group_named(name);
+      if (group != none)
+        append_run(group, out);
+    } else if (name.empty()) {
+      out->insert(out->end(), by_group_.begin(), by_group_.end());
+    } else {
+      for (size_t group : by_first_char_[first_char(name)])
+        if (names_[group].starts_with(name))
+          append_run(group, out);
     }
-    out->insert(out->end(), by_name_.begin() + ptrdiff_t(run_start_[rank(first)]),
-                by_name_.begin() + ptrdiff_t(run_start_[rank(last)]));
   }
 
   // Whether a switch named `name` comes after switch `i`.
   bool later_named(std::string_view name, size_t i) {
     refresh();
-    auto it = std::lower_bound(names_.begin(), names_.end(), name);
-    return it != names_.end() && *it == name && by_name_[run_start_[rank(it) + 1] - 1] > i;
+    size_t group = group_named(name);
+    return group != none && by_group_[run_start_[group + 1] - 1] > i;
   }
 
   // Whether a switch whose name starts with 'O' comes after switch `i`.
@@ -84,8 +88,48 @@ class switch_name_index {
   }
 
  private:
-  using name_iterator = std::vector<std::string_view>::const_iterator;
-  size_t rank(name_iterator it) const { return size_t(it - names_.begin()); }
+  static constexpr size_t none = size_t(-1);
+
+  static unsigned char first_char(std::string_view name) {
+    return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  }
+
+  void append_run(size_t group, std::vector<size_t> *out) const {
+    out->insert(out->end(), by_group_.begin() + ptrdiff_t(run_start_[group]),
+                by_group_.begin() + ptrdiff_t(run_start_[group + 1]));
+  }
+
+  // The slot of `name` in the hash table: its group's, or the free one
+  // where it would go.
+  size_t slot_of(std::string_view name) const {
+    size_t mask = table_.size() - 1;
+    size_t slot = std::hash<std::string_view>()(name) & mask;
+    while (table_[slot] != none && names_[table_[slot]] != name)
+      slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  size_t group_named(std::string_view name) const { return table_[slot_of(name)]; }
+
+  // The group of `name`, made when it is new; `*fresh` tells which.
+  size_t group_for(std::string_view name, bool *fresh) {
+    if (2 * (names_.size() + 1) > table_.size())
+      grow_table();
+    size_t slot = slot_of(name);
+    *fresh = table_[slot] == none;
+    if (*fresh) {
+      table_[slot] = names_.size();
+      names_.push_back(name);
+      by_first_char_[first_char(name)].push_back(table_[slot]);
+    }
+    return table_[slot];
+  }
+
+  void grow_table() {
+    table_.assign(std::max<size_t>(16, 2 * table_.size()), none);
+    for (size_t group = 0; group < names_.size(); ++group)
+      table_[slot_of(names_[group])] = group;
+  }
 
   void refresh() {
     const std::vector<switch_record> &switches = command_line.switches;
@@ -112,86 +156,81 @@ class switch_name_index {
       separated_defines_.push_back(i);
   }
 
-  // A switch appended after the index was made (a few, from self specs).
+  // A switch appended after the index was made (a few, from self specs):
+  // the last of its group's run.
   void add(const std::vector<switch_record> &switches, size_t i) {
-    std::string_view name = switches[i].name;
-    auto it = std::lower_bound(names_.begin(), names_.end(), name);
-    size_t r = rank(it);
-    if (it == names_.end() || *it != name) {
-      names_.insert(it, name);
-      run_start_.insert(run_start_.begin() + ptrdiff_t(r) + 1, run_start_[r]);
-    }
-    by_name_.insert(by_name_.begin() + ptrdiff_t(run_start_[r + 1]), i);
-    for (size_t later = r + 1; later < run_start_.size(); ++later)
+    bool fresh;
+    size_t group = group_for(switches[i].name, &fresh);
+    if (fresh)
+      run_start_.push_back(run_start_.back());
+    by_group_.insert(by_group_.begin() + ptrdiff_t(run_start_[group + 1]), i);
+    for (size_t later = group + 1; later < run_start_.size(); ++later)
       ++run_start_[later];
     note_kind(switches, i);
   }
 
   void rebuild(const std::vector<switch_record> &switches) {
-    // The switches are grouped by name through an open hash table, the
-    // distinct names put in order, and the switches laid out by name, each
-    // name's run in switch order.
-    constexpr size_t none = size_t(-1);
-    size_t slots = 2;
-    while (slots < 2 * switches.size())
-      slots *= 2;
-    std::vector<size_t> table(slots, none);  // a group number per slot
-    std::vector<size_t> group_of(switches.size());
-    std::vector<std::string_view> group_names;
-    for (size_t i = 0; i < switches.size(); ++i) {
-      std::string_view name = switches[i].name;
-      size_t slot = std::hash<std::string_view>()(name) & (slots - 1);
-      while (table[slot] != none && group_names[table[slot]] != name)
-        slot = (slot + 1) & (slots - 1);
-      if (table[slot] == none) {
-        table[slot] = group_names.size();
-        group_names.push_back(name);
-      }
-      group_of[i] = table[slot];
-    }
-    std::vector<std::pair<std::string_view, size_t>> order(group_names.size());
-    for (size_t g = 0; g < order.size(); ++g)
-      order[g] = {group_names[g], g};
-    std::sort(order.begin(), order.end());
-    std::vector<size_t> rank_of(group_names.size());
-    names_.resize(group_names.size());
-    for (size_t r = 0; r < order.size(); ++r) {
-      rank_of[order[r].second] = r;
-      names_[r] = order[r].first;
-    }
-    run_start_.assign(names_.size() + 1, 0);
-    for (size_t i = 0; i < switches.size(); ++i)
-      ++run_start_[rank_of[group_of[i]] + 1];
-    for (size_t r = 0; r < names_.size(); ++r)
-      run_start_[r + 1] += run_start_[r];
-    std::vector<size_t> next(run_start_.begin(), run_start_.end() - 1);
-    by_name_.resize(switches.size());
-    for (size_t i = 0; i < switches.size(); ++i)
-      by_name_[next[rank_of[group_of[i]]]++] = i;
+    names_.clear();
+    for (std::vector<size_t> &groups : by_first_char_)
+      groups.clear();
+    table_.assign(16, none);
     any_O_ = false;
     separated_defines_.clear();
-    for (size_t i = 0; i < switches.size(); ++i)
+    std::vector<size_t> group_of(switches.size());
+    for (size_t i = 0; i < switches.size(); ++i) {
+      bool fresh;
+      group_of[i] = group_for(switches[i].name, &fresh);
       note_kind(switches, i);
+    }
+    // The runs laid out one after the other, each in switch order.
+    run_start_.assign(names_.size() + 1, 0);
+    for (size_t group : group_of)
+      ++run_start_[group + 1];
+    for (size_t group = 0; group < names_.size(); ++group)
+      run_start_[group + 1] += run_start_[group];
+    std::vector<size_t> next(run_start_.begin(), run_start_.end() - 1);
+    by_group_.resize(switches.size());
+    for (size_t i = 0; i < switches.size(); ++i)
+      by_group_[next[group_of[i]]++] = i;
   }
 
   unsigned long generation_ = 0;
   size_t count_ = 0;
   const switch_record *data_ = nullptr;
-  std::vector<size_t> by_name_;           // the switches by name, then in order
-  std::vector<std::string_view> names_;   // the distinct names, in order
-  std::vector<size_t> run_start_{0};      // where each name's run starts, and the end
+  std::vector<std::string_view> names_;  // per group, its name
+  std::vector<size_t> table_ = std::vector<size_t>(16, none);  // per slot, a group
+  std::vector<size_t> run_start_{0};     // per group, where its run starts, and the end
+  std::vector<size_t> by_group_;         // the switches, group by group
+  std::vector<size_t> by_first_char_[256];  // the groups by first character
   std::vector<size_t> separated_defines_;
   size_t last_O_ = 0;
   bool any_O_ = false;
 };
 switch_name_index switch_index;
 
+// Puts distinct switch indices in switch order; many of them by a pass
+// over the switches rather than by sorting.
+void sort_switch_indices(std::vector<size_t> &indices) {
+  size_t count = command_line.switches.size();
+  if (indices.size() < count / 32 + 16) {
+    std::sort(indices.begin(), indices.end());
+    return;
+  }
+  std::vector<bool> present(count, false);
+  for (size_t i : indices)
+    present[i] = true;
+  indices.clear();
+  for (size_t i = 0; i < count; ++i)
+    if (present[i])
+      indices.push_back(i);
+}
+
 // The switches that a condition member may name, in switch order.
 std::vector<size_t> switches_named(std::string_view name, bool starred) {
   std::vector<size_t> found;
   switch_index.find(name, starred, &found);
   if (starred)
-    std::sort(found.begin(), found.end());
+    sort_switch_indices(found);
   return found;
 }
 
@@ -216,7 +255,7 @@ void mark_matching_switches(std::string_view name, bool starred) {
 }
 
 void process_marked_switches() {
-  std::sort(marked_switches.begin(), marked_switches.end());
+  sort_switch_indices(marked_switches);
   for (size_t i : marked_switches) {
     command_line.switches[i].marked = false;
     give_switch(i, false);

@@ -418,13 +418,12 @@ int do_spec_2(const char *spec) {
 
 int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
   const char *p = spec;
-  if (inswitch && !*p)
-    spec_eval.arg_going = true;
+  if (inswitch) {
+    // A literal fragment, even an empty one, is part of the argument.
+    append(spec);
+    p += std::strlen(p);
+  }
   while (char c = *p++) {
-    if (inswitch) {
-      append(std::string_view(&c, 1));
-      continue;
-    }
     switch (c) {
       case '\n':
         // A line end would run a command, which the arguments of a spec
