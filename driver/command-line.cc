@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -358,55 +357,38 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
 }
 
 void set_collect_kiln_options() {
-  // With many thousands of switches the text is long, and it is made again
-  // for every command: it is written into room measured first.
-  constexpr std::string_view head = "COLLECT_KILN_OPTIONS=";
-  auto given = [](const switch_record &s) {
-    return !(s.live_state & SWITCH_STATE_IGNORED) || (s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER);
-  };
-  // A word in single quotes, a quote in it written as '\''.
-  auto quoted_size = [](std::string_view word) {
-    return word.size() + 2 + 3 * size_t(std::count(word.begin(), word.end(), '\''));
-  };
-  size_t size = head.size() + command_line.switches.size();  // a blank after each
-  for (const switch_record &s : command_line.switches) {
-    if (!given(s))
-      continue;
-    size += 1 + quoted_size(s.name);
-    for (const std::string &arg : s.arguments)
-      size += 1 + quoted_size(arg);
-  }
-  std::string text(size, '\0');
-  char *out = text.data();
-  auto put = [&](std::string_view piece) {
-    std::memcpy(out, piece.data(), piece.size());
-    out += piece.size();
-  };
-  auto put_quoted = [&](std::string_view dash, std::string_view word) {
-    *out++ = '\'';
-    put(dash);
+  std::string text = "COLLECT_KILN_OPTIONS=";
+  // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
+  auto quoted = [&](std::string_view dash, std::string_view word) {
+    text += '\'';
+    text += dash;
     for (size_t quote; (quote = word.find('\'')) != std::string_view::npos;
          word.remove_prefix(quote + 1)) {
-      put(word.substr(0, quote));
-      put("'\\''");
+      text += word.substr(0, quote);
+      text += "'\\''";
     }
-    put(word);
-    *out++ = '\'';
+    text += word;
+    text += '\'';
   };
-  put(head);
+  size_t length = text.size();
+  for (const switch_record &s : command_line.switches) {
+    length += s.name.size() + 4;
+    for (const std::string &arg : s.arguments)
+      length += arg.size() + 3;
+  }
+  text.reserve(length);  // more only for quotes in the words
   bool first = true;
   for (const switch_record &s : command_line.switches) {
     if (!first)
-      *out++ = ' ';
+      text += ' ';
     first = false;
-    if (!given(s))
+    if ((s.live_state & SWITCH_STATE_IGNORED) && !(s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER))
       continue;
-    put_quoted("-", s.name);
+    quoted("-", s.name);
     for (const std::string &arg : s.arguments) {
-      *out++ = ' ';
-      put_quoted("", arg);
+      text += ' ';
+      quoted("", arg);
     }
   }
-  text.resize(size_t(out - text.data()));
   xputenv(text);
 }
