@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
@@ -242,25 +241,24 @@ bool switch_named(size_t i, std::string_view atom, bool starred) {
          check_live_switch(i, starred ? int(atom.size()) : -1);
 }
 
-// The switches of an ordered copy (%{a&b*}) that wait to be given, in
-// switch order, when the copy ends.
-std::vector<size_t> marked_switches;
-
-void mark_matching_switches(std::string_view name, bool starred) {
+// Marks the switches of one member of an ordered copy (%{a&b*}), adding
+// them to `marked`, the switches that wait to be given when the copy ends.
+void mark_matching_switches(std::string_view name, bool starred, std::vector<size_t> *marked) {
   for (size_t i : switches_named(name, starred))
     if (switch_named(i, name, starred) && !command_line.switches[i].marked) {
       command_line.switches[i].marked = true;
-      marked_switches.push_back(i);
+      marked->push_back(i);
     }
 }
 
-void process_marked_switches() {
-  sort_switch_indices(marked_switches);
-  for (size_t i : marked_switches) {
+// Gives the marked switches, in switch order.
+void process_marked_switches(std::vector<size_t> *marked) {
+  sort_switch_indices(*marked);
+  for (size_t i : *marked) {
     command_line.switches[i].marked = false;
     give_switch(i, false);
   }
-  marked_switches.clear();
+  marked->clear();
 }
 
 bool is_end_of_text(const char *p) { return *p == '\0'; }
@@ -368,9 +366,9 @@ class condition_evaluator final : public condition_reader {
         if (disjunct_set_ || n_way_choice_ || member.negated || input_test || member.name.empty())
           invalid(p);
         ordered_set_ = true;
-        mark_matching_switches(member.name, member.starred);
+        mark_matching_switches(member.name, member.starred, &marked_);
         if (*p == '}')
-          process_marked_switches();
+          process_marked_switches(&marked_);
         return true;
       case '|':
       case ':':
@@ -439,6 +437,7 @@ class condition_evaluator final : public condition_reader {
   bool disj_matched_ = false, n_way_matched_ = false, disj_starred_ = true;
   bool otherwise_seen_ = false;
   std::string_view d_atom_;
+  std::vector<size_t> marked_;  // the switches of an ordered copy, to be given
 };
 
 }  // namespace
