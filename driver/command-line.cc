@@ -9,6 +9,7 @@
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
+#include "driver/current-input.h"
 #include "driver/d-spec.h"
 #include "driver/prefixes.h"
 #include "driver/reporting.h"
@@ -39,6 +40,10 @@ void add_infile(const std::string &name, const char *language) {
   f.file_name = name;
   if (language)
     f.language_name = language;
+}
+
+bool compile_input_file_p(const infile &file) {
+  return !file.is_linker_input() && file.chosen_compiler == main_sequence.input_file_compiler;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/compilers.h"
 #include "options/opts.h"
 
 // Bits of `switch_record::live_state`, set by the spec language.
@@ -29,18 +30,6 @@ struct switch_record {
   bool accepted = false;         // some spec or the driver wants it
   bool marked = false;           // scratch mark of the spec language
 };
-
-struct compiler_entry;
-
-// The language name of an input that goes to the linker as it is (-l, -Wl,
-// -Xlinker): a mark, not a language, that no compiler row takes.
-enum language_mark : char { LINKER_INPUT_MARK = '*' };
-constexpr const char *LINKER_INPUT_LANGUAGE = "*";
-
-// Whether `language` (null for none) marks linker input.
-inline bool is_linker_input_language(const char *language) {
-  return language && language[0] == LINKER_INPUT_MARK;
-}
 
 struct infile {
   std::string file_name;
@@ -119,6 +108,10 @@ void save_switch(const char *spelling, size_t n_args, const char *const *args, b
 unsigned long switch_generation();
 
 void add_infile(const std::string &name, const char *language);
+
+// Whether `file` is compiled by the current input's compiler in a combined
+// run.
+bool compile_input_file_p(const infile &file);
 
 // Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
 void set_collect_kiln_options();

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "diagnostics/diagnostic.h"
-#include "driver/command-line.h"
 
 std::deque<compiler_entry> compilers;
 

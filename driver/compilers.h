@@ -15,6 +15,16 @@ struct compiler_entry {
   int needs_cpp;
 };
 
+// The language name of an input that goes to the linker as it is (-l, -Wl,
+// -Xlinker): a mark, not a language, that no compiler row takes.
+enum language_mark : char { LINKER_INPUT_MARK = '*' };
+constexpr const char *LINKER_INPUT_LANGUAGE = "*";
+
+// Whether `language` (null for none) marks linker input.
+inline bool is_linker_input_language(const char *language) {
+  return language && language[0] == LINKER_INPUT_MARK;
+}
+
 // What a row's spec text is: the commands that compile the input, or,
 // after a mark, the name of a language: "@LANG" forwards to the row of that
 // language, "#LANG" stands for a compiler that is not installed. A key

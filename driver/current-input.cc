@@ -1,6 +1,5 @@
 #include "driver/current-input.h"
 
-#include "driver/command-line.h"
 #include "host/host-conventions.h"
 
 main_sequence_state main_sequence;
@@ -20,8 +19,4 @@ void set_input(const std::string &name) {
     m.input_suffix.clear();
   }
   m.input_stat_set = false;
-}
-
-bool compile_input_file_p(const infile &file) {
-  return !file.is_linker_input() && file.chosen_compiler == main_sequence.input_file_compiler;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 struct compiler_entry;
-struct infile;
 
 struct main_sequence_state {
   bool at_file_supplied = false;  // a response file changed the arguments
@@ -35,7 +34,3 @@ extern main_sequence_state main_sequence;
 
 // Makes `name` the current input.
 void set_input(const std::string &name);
-
-// Whether `file` is compiled by the current input's compiler in a combined
-// run.
-bool compile_input_file_p(const infile &file);

@@ -1,6 +1,8 @@
 """Checks the include graph of driver/: the headers never include each other
-in a cycle, and the main sequence (driver.h, driver.cc) is in no cycle of
-the modules, so that no part of the driver pulls the main sequence in.
+in a cycle, and the main sequence (driver.h, driver.cc), the current input's
+bookkeeping, the reporting helpers and the compiler table are in no cycle of
+the modules, so that using one of them never pulls the main sequence or the
+spec language in.
 
 A module is a header with its source file; module A uses module B when a
 file of A includes B's header.
@@ -12,6 +14,9 @@ import re
 import sys
 
 INCLUDE = re.compile(r'#include "driver/([^"]+)\.h"')
+
+# The modules that must stay outside every cycle.
+OUTSIDE_CYCLES = ("driver", "current-input", "reporting", "compilers")
 
 
 def includes(path):
@@ -63,8 +68,9 @@ def main():
     for component in cycles(headers):
         failures.append("headers include each other: " + " ".join(component))
     for component in cycles(modules):
-        if "driver" in component:
-            failures.append("the main sequence is in a cycle: " + " ".join(component))
+        for module in OUTSIDE_CYCLES:
+            if module in component:
+                failures.append(f"{module} is in a cycle: " + " ".join(component))
     for message in failures:
         print(message)
     return 1 if failures else 0
