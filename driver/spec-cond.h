@@ -2,7 +2,9 @@
 // recorded switches, the input's suffix or its language; bodies are evaluated
 // when their alternative matches; ordered copies write the matching switches
 // into the command. A switch is live unless a later opposite switch cancels
-// it or a spec removed it.
+// it or a spec removed it. One scanner reads condition lists, for the
+// evaluator here and for the switch validation of the main sequence; the
+// switches a condition names are found through an index of their names.
 #pragma once
 
 #include <cstddef>
