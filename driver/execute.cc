@@ -15,8 +15,9 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "driver/spec-eval.h"
 #include "driver/temp-files.h"
 #include "host/pex-common.h"
@@ -59,20 +60,24 @@ std::string quoted_for_echo(const std::string &arg) {
   return plain ? arg : double_quoted(arg, "\"\\$`");
 }
 
+// The echo is written in one piece: standard error is unbuffered, and a
+// command may have many thousands of arguments.
 void echo(const std::vector<pipeline_command> &commands) {
+  std::string text;
   if (command_line.print_help_list)
-    std::fputc('\n', stderr);
+    text += '\n';
   for (size_t i = 0; i < commands.size(); ++i) {
     for (const std::string &arg : commands[i].argument_vector) {
-      std::string shown = arg.empty()                      ? "\"\""
-                          : command_line.verbose_only_flag ? quoted_for_echo(arg)
-                                                           : arg;
-      std::fprintf(stderr, " %s", shown.c_str());
+      text += ' ';
+      text += arg.empty()                      ? "\"\""
+              : command_line.verbose_only_flag ? quoted_for_echo(arg)
+                                               : arg;
     }
     if (i + 1 < commands.size())
-      std::fputs(" |", stderr);
-    std::fputc('\n', stderr);
+      text += " |";
+    text += '\n';
   }
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 

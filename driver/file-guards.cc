@@ -11,7 +11,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 
 file_guard_state file_guards;
 
@@ -64,7 +64,7 @@ std::optional<std::string> base_name_output_suffix() {
 // or -S without -o, if any.
 std::optional<std::string> base_name_output(const infile &f, const std::string &suffix) {
   const compiler_entry *compiler = f.chosen_compiler;
-  if (!compiler || compiler->spec_text[0] == '#' || f.file_name == "-")
+  if (!compiler || spec_kind(*compiler) == COMPILER_NOT_INSTALLED || f.file_name == "-")
     return std::nullopt;
   for (const other_output_row &row : rows_without_base_name_output)
     if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))

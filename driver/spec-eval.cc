@@ -15,8 +15,8 @@
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
+#include "driver/current-input.h"
 #include "driver/d-spec.h"
-#include "driver/driver.h"
 #include "driver/execute.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
@@ -83,7 +83,7 @@ void append_base_name(bool with_suffix) {
   else
     append(std::string_view(m.input_basename)
                .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
-  if (compare_debug_mode.compare_debug < 0)
+  if (in_second_compilation())
     append(".gk");
   if (!with_suffix)
     spec_eval.base_name_end = spec_eval.obstack.size();
@@ -145,7 +145,7 @@ const char *temp_name_escape(const char *spec, const char *p, char c) {
   }
   std::string suffix;
   p = read_temp_suffix(spec, p, &suffix);
-  if (compare_debug_mode.compare_debug < 0)
+  if (in_second_compilation())
     suffix = ".gk" + suffix;
 
   std::string &temp_filename = temp_name_table.temp_filename;
@@ -501,13 +501,12 @@ int do_spec_2(const char *spec) {
 
 int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
   const char *p = spec;
-  if (inswitch && !*p)
-    spec_eval.arg_going = true;
+  if (inswitch) {
+    // A literal fragment, even an empty one, is part of the argument.
+    append(spec);
+    p += std::strlen(p);
+  }
   while (char c = *p++) {
-    if (inswitch) {
-      append(std::string_view(&c, 1));
-      continue;
-    }
     switch (c) {
       case '\n':
         // A line end would run a command, which the arguments of a spec
