@@ -1,15 +1,22 @@
 // echo-bench: the cost of a whole driver run that evaluates every spec of a
-// compile and link but runs nothing (-###). It measures, side by side:
+// compile and link but runs nothing (-###). It measures:
 //  - the example "-mrvl -O2 -o app.elf main.d" against starting /bin/true,
 //    as the median of many runs;
-//  - "-### ... main.d" with 1,000, 10,000 and 100,000 -D and -f options, to
-//    show that the time grows linearly with the number of switches.
-// It installs the driver into a temporary tree of its own first.
+//  - "-### ... main.d" with 1,000, 10,000 and 100,000 -D and -f options
+//    (every switch a name of its own), to show that the time grows linearly
+//    with the number of switches;
+//  - "-### ... main.d" with 100,000 mixed options: driver, common and target
+//    options, cancelling pairs among them, each spelling many times.
+// Given a second driver (another build, such as the code before a change),
+// it measures both in the same run, one after the other for every sample,
+// and prints them side by side.
+// It installs each driver into a temporary tree of its own first.
 //
-// Usage: echo-bench PATH-TO-KILN
+// Usage: echo-bench PATH-TO-KILN [PATH-TO-BASELINE-KILN]
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,15 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The median time of `runs` runs of the driver, which must succeed.
-double median_of(int runs, const std::vector<std::string> &args, const fs::path &dir) {
-  bench::run_result check = bench::run(args, dir);
-  if (args[0] != "/bin/true" && !(WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0)) {
-    std::fprintf(stderr, "echo-bench: the driver failed on its command line\n");
-    std::exit(1);
-  }
-  return bench::median_seconds(runs, args, dir);
-}
+// Options for the mixed command line, taken in turn: all known to the
+// driver, so that the whole run happens.
+const char *const mixed_pool[] = {
+    "-pipe", "-L/opt/lib", "-lm", "-Wa,-a,-b",                                  // driver
+    "-O2", "-fPIC", "-fno-pic", "-Wall", "-Wno-unused", "-g", "-fmax-errors=5",  // common
+    "-mcpu=750", "-mhard-float", "-m32", "-m64", "-mno-altivec",                 // target
+};
 
 // A private installation: the driver, the linker plugin the link step
 // looks for, and a D source.
@@ -48,41 +53,93 @@ fs::path make_tree(const char *kiln) {
   return tree;
 }
 
+// One installed driver under measurement.
+struct subject {
+  fs::path tree;
+  std::string kiln;
+};
+
+// The arguments after the program name, run by each subject in turn.
+// Returns each subject's median time; the drivers must succeed.
+std::vector<double> medians(int runs, const std::vector<subject> &subjects,
+                            const std::vector<std::string> &rest) {
+  std::vector<std::vector<double>> times(subjects.size());
+  for (int run = -1; run < runs; ++run)
+    for (size_t s = 0; s < subjects.size(); ++s) {
+      std::vector<std::string> args{subjects[s].kiln};
+      args.insert(args.end(), rest.begin(), rest.end());
+      bench::run_result result = bench::run(args, subjects[s].tree / "work");
+      if (!(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)) {
+        std::fprintf(stderr, "echo-bench: %s failed on its command line\n", subjects[s].kiln.c_str());
+        std::exit(1);
+      }
+      if (run >= 0)  // the first run only warms up
+        times[s].push_back(result.seconds);
+    }
+  std::vector<double> result;
+  for (std::vector<double> &t : times) {
+    std::sort(t.begin(), t.end());
+    result.push_back(t[t.size() / 2]);
+  }
+  return result;
+}
+
+// Prints a line: the label, then per subject the time and, when `count`
+// is given, the time per option.
+void report(const char *label, const std::vector<double> &t, size_t count = 0) {
+  std::printf("%-36s", label);
+  for (double seconds : t) {
+    if (count)
+      std::printf(" %9.2f ms %7.1f ns/option", seconds * 1e3, seconds / double(count) * 1e9);
+    else
+      std::printf(" %9.3f ms", seconds * 1e3);
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: echo-bench PATH-TO-KILN\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: echo-bench PATH-TO-KILN [PATH-TO-BASELINE-KILN]\n");
     return 2;
   }
   bench::raise_stack_limit();
 
-  fs::path tree = make_tree(argv[1]);
-  fs::path work = tree / "work";
-  std::string kiln = (tree / "bin/kiln").string();
+  std::vector<subject> subjects;
+  for (int i = 1; i < argc; ++i) {
+    fs::path tree = make_tree(argv[i]);
+    subjects.push_back({tree, (tree / "bin/kiln").string()});
+  }
+  std::printf("%-36s", "");
+  for (int i = 1; i < argc; ++i)
+    std::printf(" %-30s", argv[i]);
+  std::printf("\n");
 
   const int runs = 201;
-  double true_time = median_of(runs, {"/bin/true"}, work);
-  double example = median_of(runs, {kiln, "-###", "-mrvl", "-O2", "-o", "app.elf", "main.d"}, work);
-  std::printf("/bin/true:                         %8.3f ms (median of %d)\n", true_time * 1e3, runs);
-  std::printf("kiln -### -mrvl -O2 -o app.elf:    %8.3f ms (median of %d), %.2f times /bin/true\n",
-              example * 1e3, runs, example / true_time);
+  double true_time = bench::median_seconds(runs, {"/bin/true"});
+  std::printf("%-36s %9.3f ms (median of %d)\n", "/bin/true:", true_time * 1e3, runs);
+  report("kiln -### -mrvl -O2 -o app.elf:",
+         medians(runs, subjects, {"-###", "-mrvl", "-O2", "-o", "app.elf", "main.d"}));
 
-  double time_10k = 0;
   for (size_t n : {1000, 10000, 100000}) {
-    std::vector<std::string> args{kiln, "-###"};
+    std::vector<std::string> rest{"-###"};
     for (size_t i = 0; i < n; ++i)
-      args.push_back(i % 2 ? "-DSYMBOL_" + std::to_string(i) + "=1"
+      rest.push_back(i % 2 ? "-DSYMBOL_" + std::to_string(i) + "=1"
                            : "-fdump-rtl-pass" + std::to_string(i));
-    args.push_back("main.d");
-    double t = median_of(5, args, work);
-    std::printf("%7zu switches: %9.2f ms, %7.1f ns per switch", n, t * 1e3, t / double(n) * 1e9);
-    if (n == 100000)
-      std::printf(" (%.1f times the time of 10,000)", t / time_10k);
-    std::printf("\n");
-    if (n == 10000)
-      time_10k = t;
+    rest.push_back("main.d");
+    std::string label = std::to_string(n) + " -D and -f switches:";
+    report(label.c_str(), medians(5, subjects, rest), n);
   }
-  fs::remove_all(tree);
+
+  const size_t mixed = 100000;
+  std::vector<std::string> rest{"-###"};
+  for (size_t i = 0; i < mixed; ++i)
+    rest.emplace_back(mixed_pool[i % std::size(mixed_pool)]);
+  rest.push_back("main.d");
+  report("100000 mixed options:", medians(5, subjects, rest), mixed);
+
+  for (const subject &s : subjects)
+    fs::remove_all(s.tree);
   return 0;
 }

@@ -10,9 +10,10 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
+#include "driver/current-input.h"
 #include "driver/d-spec.h"
-#include "driver/driver.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "driver/specs.h"
 #include "host/host-conventions.h"
 #include "options/opts-suggest.h"
@@ -40,6 +41,10 @@ void add_infile(const std::string &name, const char *language) {
   f.file_name = name;
   if (language)
     f.language_name = language;
+}
+
+bool compile_input_file_p(const main_sequence_state &sequence, const infile &file) {
+  return !file.is_linker_input() && file.chosen_compiler == sequence.input_file_compiler;
 }
 
 namespace {
@@ -89,10 +94,10 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       add_linker_option("--help");
       return then_save::not_accepted;
     case OPT__help_eq:
-      command_line.print_subprocess_help = 2;
+      command_line.print_subprocess_help = SUBPROCESS_HELP_CLASSES;
       return then_save::not_accepted;
     case OPT__target_help:
-      command_line.print_subprocess_help = 1;
+      command_line.print_subprocess_help = SUBPROCESS_HELP_TARGET;
       add_assembler_option("--target-help");
       add_linker_option("--target-help");
       return then_save::not_accepted;
@@ -121,7 +126,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       for_each_comma_piece(arg, add_preprocessor_option);
       return then_save::no;
     case OPT_Wl_comma:
-      for_each_comma_piece(arg, [](std::string_view piece) { add_infile(std::string(piece), "*"); });
+      for_each_comma_piece(arg, [](std::string_view piece) { add_infile(std::string(piece), LINKER_INPUT_LANGUAGE); });
       return then_save::no;
     case OPT_Xassembler:
       add_assembler_option(arg);
@@ -130,10 +135,10 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       add_preprocessor_option(arg);
       return then_save::no;
     case OPT_Xlinker:
-      add_infile(arg, "*");
+      add_infile(arg, LINKER_INPUT_LANGUAGE);
       return then_save::no;
     case OPT_l:
-      add_infile(std::string("-l") + arg, "*");
+      add_infile(std::string("-l") + arg, LINKER_INPUT_LANGUAGE);
       return then_save::no;
     case OPT_o:
       command_line.have_o = true;
@@ -149,13 +154,13 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       }
       return then_save::no;
     case OPT_save_temps:
-      command_line.save_temps_flag = 1;
+      command_line.save_temps_flag = SAVE_TEMPS_CWD;
       return then_save::accepted;
     case OPT_save_temps_eq:
       if (std::strcmp(arg, "cwd") == 0)
-        command_line.save_temps_flag = 1;
+        command_line.save_temps_flag = SAVE_TEMPS_CWD;
       else if (std::strcmp(arg, "obj") == 0 || std::strcmp(arg, "object") == 0)
-        command_line.save_temps_flag = 2;
+        command_line.save_temps_flag = SAVE_TEMPS_OBJ;
       else
         fatal_error("%qs is an unknown -save-temps option", decoded.typed_text);
       return then_save::not_accepted;
@@ -253,7 +258,7 @@ void record_input_file(const char *text) {
 // -save-temps=obj: the base of the intermediate files is the -o name less
 // its suffix.
 void settle_save_temps_prefix() {
-  if (command_line.save_temps_flag != 2 || !command_line.save_temps_prefix) {
+  if (command_line.save_temps_flag != SAVE_TEMPS_OBJ || !command_line.save_temps_prefix) {
     command_line.save_temps_prefix.reset();
     return;
   }
@@ -385,4 +390,41 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     command_line.infiles.clear();
     add_infile("help-dummy", "c");
   }
+}
+
+void set_collect_kiln_options() {
+  std::string text = "COLLECT_KILN_OPTIONS=";
+  // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
+  auto quoted = [&](std::string_view dash, std::string_view word) {
+    text += '\'';
+    text += dash;
+    for (size_t quote; (quote = word.find('\'')) != std::string_view::npos;
+         word.remove_prefix(quote + 1)) {
+      text += word.substr(0, quote);
+      text += "'\\''";
+    }
+    text += word;
+    text += '\'';
+  };
+  size_t length = text.size();
+  for (const switch_record &s : command_line.switches) {
+    length += s.name.size() + 4;
+    for (const std::string &arg : s.arguments)
+      length += arg.size() + 3;
+  }
+  text.reserve(length);  // more only for quotes in the words
+  bool first = true;
+  for (const switch_record &s : command_line.switches) {
+    if (!first)
+      text += ' ';
+    first = false;
+    if ((s.live_state & SWITCH_STATE_IGNORED) && !(s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER))
+      continue;
+    quoted("-", s.name);
+    for (const std::string &arg : s.arguments) {
+      text += ' ';
+      quoted("", arg);
+    }
+  }
+  xputenv(text);
 }

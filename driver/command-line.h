@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic-color.h"
+#include "driver/compilers.h"
 #include "options/opts.h"
 
 // Bits of `switch_record::live_state`, set by the spec language.
@@ -21,6 +22,8 @@ constexpr uint32_t SWITCH_STATE_FALSE = 0x02;
 constexpr uint32_t SWITCH_STATE_IGNORED = 0x04;
 constexpr uint32_t SWITCH_STATE_IGNORED_FOR_GOOD = 0x08;
 constexpr uint32_t SWITCH_STATE_KEEP_FOR_DRIVER = 0x10;
+
+struct main_sequence_state;
 
 struct switch_record {
   std::string name;                    // the spelling without its leading '-'
@@ -31,16 +34,35 @@ struct switch_record {
   bool marked = false;           // scratch mark of the spec language
 };
 
-struct compiler_entry;
-
 struct infile {
   std::string file_name;
-  // The language in force from -x, "*" for linker input, "c" for the help
-  // dummy; none when the suffix decides.
+  // The language in force from -x, LINKER_INPUT_LANGUAGE for linker input,
+  // "c" for the help dummy; none when the suffix decides.
   std::optional<std::string> language_name;
   const compiler_entry *chosen_compiler = nullptr;
   bool is_compiled = false;
   bool is_preprocessed = false;
+
+  // Whether the input is marked as linker input.
+  bool is_linker_input() const {
+    return language_name && is_linker_input_language(language_name->c_str());
+  }
+  // Whether the input has a language of its own, not the linker-input mark.
+  bool has_compiled_language() const { return language_name && !is_linker_input(); }
+};
+
+// Where -save-temps keeps the intermediate files.
+enum save_temps_mode {
+  SAVE_TEMPS_NONE,
+  SAVE_TEMPS_CWD,  // -save-temps, -save-temps=cwd: the current directory
+  SAVE_TEMPS_OBJ,  // -save-temps=obj: beside the -o output
+};
+
+// Which help the compilers proper and the linker are asked for.
+enum subprocess_help {
+  SUBPROCESS_HELP_NONE,
+  SUBPROCESS_HELP_TARGET,   // --target-help: the target's options, the linker's too
+  SUBPROCESS_HELP_CLASSES,  // --help=: option classes, listed by the compilers; no link
 };
 
 // An option answered at once: the options up to it are read, the ones after
@@ -65,12 +87,12 @@ struct command_line_state {
 
   bool have_c = false;  // -c, -S or -E anywhere on the command line
   bool have_o = false;
-  int save_temps_flag = 0;  // 0 none, 1 current directory, 2 object directory
+  save_temps_mode save_temps_flag = SAVE_TEMPS_NONE;
   std::optional<std::string> save_temps_prefix;
   size_t save_temps_length = 0;
   bool print_help_list = false;
   bool print_version = false;
-  int print_subprocess_help = 0;  // 1 --target-help, 2 --help=
+  subprocess_help print_subprocess_help = SUBPROCESS_HELP_NONE;
   int verbose_only_flag = 0;      // number of -### options
   std::optional<std::string> spec_lang;
   int last_language_n_infiles = -1;
@@ -105,6 +127,13 @@ void save_switch(const char *spelling, size_t n_args, const char *const *args, b
 unsigned long switch_generation();
 
 void add_infile(const std::string &name, const char *language);
+
+// Whether `file` is compiled by the current input's compiler in a combined
+// run.
+bool compile_input_file_p(const main_sequence_state &sequence, const infile &file);
+
+// Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
+void set_collect_kiln_options();
 
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);

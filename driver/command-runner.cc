@@ -15,7 +15,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
+#include "driver/reporting.h"
 #include "driver/prefixes.h"
 #include "driver/temp-files.h"
 #include "host/pex-common.h"
@@ -127,19 +127,23 @@ command_group build_command_group(std::vector<std::string> words, const char *wr
   return group;
 }
 
+// The echo is written in one piece: standard error is unbuffered, and a
+// command may have many thousands of arguments.
 void echo_command_group(const command_group &group, echo_style style) {
   const std::vector<command> &commands = group.commands;
+  std::string text;
   if (style.blank_line_before)
-    std::fputc('\n', stderr);
+    text += '\n';
   for (size_t i = 0; i < commands.size(); ++i) {
     for (const std::string &arg : commands[i].argument_vector) {
-      std::string shown = arg.empty() ? "\"\"" : style.quoted ? quoted_for_echo(arg) : arg;
-      std::fprintf(stderr, " %s", shown.c_str());
+      text += ' ';
+      text += arg.empty() ? "\"\"" : style.quoted ? quoted_for_echo(arg) : arg;
     }
     if (i + 1 < commands.size())
-      std::fputs(" |", stderr);
-    std::fputc('\n', stderr);
+      text += " |";
+    text += '\n';
   }
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 

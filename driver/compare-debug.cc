@@ -13,7 +13,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/spec-eval.h"
 #include "host/filename.h"
 #include "options/opts.h"
@@ -24,12 +24,12 @@ compare_debug_state compare_debug_mode;
 namespace {
 
 void turn_on(const char *options) {
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   compare_debug_mode.compare_debug_opt = options;
 }
 
 void turn_off() {
-  compare_debug_mode.compare_debug = -1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_SHUT_OUT;
   compare_debug_mode.compare_debug_opt = nullptr;
   save_switch("-fcompare-debug=", 0, nullptr, false, true);
 }
@@ -83,30 +83,31 @@ void record_compare_debug_option(const cl_decoded_option &decoded) {
 }
 
 void compare_debug_from_environment() {
-  if (compare_debug_mode.compare_debug == 0) {
+  if (compare_debug_mode.compare_debug == COMPARE_DEBUG_OFF) {
     const char *value = std::getenv("KILN_COMPARE_DEBUG");
     if (value && value[0] == '-') {
       if (std::optional<std::string> word = first_non_option(value)) {
         error("bad KILN_COMPARE_DEBUG value %qs: %qs is not an option", value, word->c_str());
         return;
       }
-      compare_debug_mode.compare_debug = 2;
+      compare_debug_mode.compare_debug = COMPARE_DEBUG_FROM_ENVIRONMENT;
       compare_debug_mode.compare_debug_opt = value;
     } else if (value && *value && std::strcmp(value, "0") != 0) {
-      compare_debug_mode.compare_debug = 3;
+      compare_debug_mode.compare_debug = COMPARE_DEBUG_TOGGLE_FROM_ENVIRONMENT;
       compare_debug_mode.compare_debug_opt = "-gtoggle";
     }
-  } else if (compare_debug_mode.compare_debug < 0) {
-    compare_debug_mode.compare_debug = 0;
+  } else if (compare_debug_mode.compare_debug == COMPARE_DEBUG_SHUT_OUT) {
+    compare_debug_mode.compare_debug = COMPARE_DEBUG_OFF;
   }
 }
 
 void save_compare_debug_switch() {
-  if (compare_debug_mode.compare_debug != 2 && compare_debug_mode.compare_debug != 3)
+  if (compare_debug_mode.compare_debug != COMPARE_DEBUG_FROM_ENVIRONMENT &&
+      compare_debug_mode.compare_debug != COMPARE_DEBUG_TOGGLE_FROM_ENVIRONMENT)
     return;
   std::string spelling = std::string("-fcompare-debug=") + compare_debug_mode.compare_debug_opt;
   save_switch(spelling.c_str(), 0, nullptr, false, true);
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
 }
 
 namespace {
@@ -142,7 +143,7 @@ std::string hexadecimal(uint64_t value) {
 
 void prepare_compare_debug_switches(spec_evaluator &ev) {
   compare_debug_state &m = compare_debug_mode;
-  if (!m.compare_debug)
+  if (m.compare_debug == COMPARE_DEBUG_OFF)
     return;
   const char *self_opt = "%:compare-debug-self-opt()";
   if (!m.compare_debug_second) {
@@ -152,29 +153,29 @@ void prepare_compare_debug_switches(spec_evaluator &ev) {
   }
   // Without -save-temps for the moment, so that %j is not computed as a
   // -save-temps name this early.
-  int save_temps = command_line.save_temps_flag;
-  command_line.save_temps_flag = 0;
-  m.compare_debug = -m.compare_debug;
+  save_temps_mode save_temps = command_line.save_temps_flag;
+  command_line.save_temps_flag = SAVE_TEMPS_NONE;
+  m.compare_debug = other_compilation(m.compare_debug);
   do_self_spec(ev, self_opt);
   command_line.save_temps_flag = save_temps;
   if (!m.compare_debug_second) {
-    m.compare_debug = -m.compare_debug;
+    m.compare_debug = other_compilation(m.compare_debug);
     swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
   }
 }
 
 bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
   compare_debug_state &m = compare_debug_mode;
-  if (m.compare_debug)
+  if (m.compare_debug != COMPARE_DEBUG_OFF)
     discard_dump_names();
   bool failed = run_spec(ev, spec) < 0;
-  if (m.compare_debug && !failed && m.debug_check_temp_file[0]) {
+  if (m.compare_debug != COMPARE_DEBUG_OFF && !failed && m.debug_check_temp_file[0]) {
     if (global_options.opt_v)
       inform(0, "recompiling with -fcompare-debug");
-    m.compare_debug = -m.compare_debug;
+    m.compare_debug = other_compilation(m.compare_debug);
     swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
     int value = run_spec(ev, spec);
-    m.compare_debug = -m.compare_debug;
+    m.compare_debug = other_compilation(m.compare_debug);
     swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
     if (value < 0) {
       error("during -fcompare-debug recompilation");
@@ -188,7 +189,7 @@ bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
     if (compare_files(ev.sequence))
       failed = true;
   }
-  if (m.compare_debug)
+  if (m.compare_debug != COMPARE_DEBUG_OFF)
     discard_dump_names();
   return failed;
 }
@@ -247,11 +248,11 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
   std::string name, option;
   if (!dumps.empty() && dumps.back() != ".") {
     // The user's own -fdump-final-insns= stays in force.
-    if (m.compare_debug == 0)
+    if (m.compare_debug == COMPARE_DEBUG_OFF)
       return std::nullopt;
     name = dumps.back();
   } else {
-    if (dumps.empty() && m.compare_debug == 0)
+    if (dumps.empty() && m.compare_debug == COMPARE_DEBUG_OFF)
       return std::nullopt;
     const std::vector<std::string> &generated =
         words_of(ev, dumps.empty() ? "%g.gkd" : "%{o*:%*}%{!o:%{!S:%b%O}%{S:%b.s}}");
@@ -259,7 +260,7 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
     name = generated.back() + (dumps.empty() ? "" : ".gkd");
     option = "-fdump-final-insns=" + name;
   }
-  int which = m.compare_debug < 0 ? 1 : 0;
+  int which = in_second_compilation() ? 1 : 0;
   m.debug_check_temp_file[which] = name;
   if (which == 0)
     m.random_seed = hexadecimal(get_random_number());
@@ -278,7 +279,7 @@ spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev,
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-self-opt");
-  if (m.compare_debug >= 0)
+  if (!in_second_compilation())
     return std::nullopt;
   const std::vector<std::string> &output = words_of(ev, "%{c|S:%{o*:%*}}");
   if (output.empty())
@@ -297,7 +298,7 @@ spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev,
     fatal_error("too few arguments to %%:compare-debug-auxbase-opt");
   if (args.size() > 1)
     fatal_error("too many arguments to %%:compare-debug-auxbase-opt");
-  if (m.compare_debug >= 0)
+  if (!in_second_compilation())
     return std::nullopt;
   const std::string &base = args[0];
   if (base.size() < 3 || base.compare(base.size() - 3, 3, ".gk") != 0)

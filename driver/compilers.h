@@ -4,6 +4,7 @@
 // files append rows, which win because lookup runs from the last row.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +16,31 @@ struct compiler_entry {
   int is_combinable;  // one run of the compiler proper may take several inputs
   int needs_cpp;
 };
+
+// The language name of an input that goes to the linker as it is (-l, -Wl,
+// -Xlinker): a mark, not a language, that no compiler row takes.
+enum language_mark : char { LINKER_INPUT_MARK = '*' };
+constexpr const char *LINKER_INPUT_LANGUAGE = "*";
+
+// Whether `language` (null for none) marks linker input.
+inline bool is_linker_input_language(const char *language) {
+  return language && language[0] == LINKER_INPUT_MARK;
+}
+
+// What a row's spec text is: the commands that compile the input, or,
+// after a mark, the name of a language: "@LANG" forwards to the row of that
+// language, "#LANG" stands for a compiler that is not installed. A key
+// "@LANG" likewise names a language (for -x) instead of a suffix.
+enum compiler_spec_kind { COMPILER_COMMANDS, COMPILER_FORWARD, COMPILER_NOT_INSTALLED };
+enum compiler_mark : char { LANGUAGE_MARK = '@', NOT_INSTALLED_MARK = '#' };
+
+compiler_spec_kind spec_kind(const compiler_entry &row);
+
+// The language that a marked text names: the text after its mark.
+inline const char *marked_language(const char *text) { return text + 1; }
+
+// Whether the row's key is "@" and `language`.
+bool key_names_language(const compiler_entry &row, const char *language);
 
 extern const compiler_entry default_compilers[];
 extern const int n_default_compilers;
@@ -35,3 +61,7 @@ std::vector<std::string> compiler_language_names();
 // The option-table language bits (lang_names) of the languages that have a
 // compiler proper in `compilers`.
 unsigned compiler_option_languages();
+
+// The compiler table row for a file: by `language` when given, else by the
+// suffix of `name` (`length` characters); null for linker input.
+const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language);

@@ -198,6 +198,8 @@ d_command_line scan(const std::vector<cl_decoded_option> &decoded) {
 // The new option list under construction.
 class rebuilt_options {
  public:
+  explicit rebuilt_options(size_t expected) { options_.reserve(expected); }
+
   void keep(const cl_decoded_option &option) { options_.push_back(option); }
 
   void add_option(unsigned opt_index, const char *arg) {
@@ -260,7 +262,8 @@ bool library_to_add(const d_command_line &cl, int k) {
 
 std::vector<cl_decoded_option> rebuild(const std::vector<cl_decoded_option> &decoded,
                                        const d_command_line &cl, int *added_libraries) {
-  rebuilt_options out;
+  // Room for the options kept and the few the driver adds.
+  rebuilt_options out(decoded.size() + 8);
   out.keep(decoded[0]);
 
   // When linking, the first user -l of each system library moves behind the

@@ -17,12 +17,14 @@
 #include "driver/command-runner.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
+#include "driver/current-input.h"
 #include "driver/d-spec.h"
 #include "driver/dependency-guard.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/queries.h"
+#include "driver/reporting.h"
 #include "driver/run-context.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
@@ -37,88 +39,6 @@
 #include "options/opts-suggest.h"
 #include "options/opts.h"
 
-void perror_with_name(const char *name) { error("%s: %m", name); }
-
-void pfatal_with_name(const char *name) {
-  perror_with_name(name);
-  delete_temp_files();
-  host::xexit(1);
-}
-
-void fatal_signal(int sig) {
-  std::signal(sig, SIG_DFL);
-  // The children go too, so that none writes a file after the clean-up.
-  host::pex_signal_children(sig);
-  delete_failure_queue();
-  delete_temp_files();
-  std::raise(sig);
-}
-
-int immediate_answer_status(const command_line_state &line) {
-  // No child has run yet; completions are a shell's, whatever was reported.
-  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
-}
-
-void end_run_with_immediate_answer() {
-  answer_immediate_query(command_line);
-  host::xexit(immediate_answer_status(command_line));
-}
-
-int final_exit_status(int greatest_child_status) {
-  if (int failure = host::close_standard_output()) {
-    errno = failure;
-    error("cannot write to standard output: %m");
-  }
-  if (!seen_error())
-    return 0;
-  return global_options.opt_pass_exit_codes ? greatest_child_status : 1;
-}
-
-void set_input(main_sequence_state &m, const std::string &name) {
-  m.kiln_input_filename = name;
-  size_t separator = name.find_last_of(host::dir_separator);
-  m.input_basename = separator == std::string::npos ? name : name.substr(separator + 1);
-  m.basename_length = m.suffixed_basename_length = m.input_basename.size();
-  // A leading '.' (as in .profile) does not start a suffix.
-  size_t dot = m.input_basename.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    m.basename_length = dot;
-    m.input_suffix = m.input_basename.substr(dot + 1);
-  } else {
-    m.input_suffix.clear();
-  }
-  m.input_stat_set = false;
-}
-
-bool compile_input_file_p(const main_sequence_state &sequence, const infile &file) {
-  return (!file.language_name || (*file.language_name)[0] != '*') &&
-         file.chosen_compiler == sequence.input_file_compiler;
-}
-
-void set_collect_kiln_options() {
-  std::string text = "COLLECT_KILN_OPTIONS=";
-  auto quoted = [&](const std::string &word) {
-    text += '\'';
-    for (char c : word)
-      text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    text += '\'';
-  };
-  bool first = true;
-  for (const switch_record &s : command_line.switches) {
-    if (!first)
-      text += ' ';
-    first = false;
-    if ((s.live_state & SWITCH_STATE_IGNORED) && !(s.live_state & SWITCH_STATE_KEEP_FOR_DRIVER))
-      continue;
-    quoted("-" + s.name);
-    for (const std::string &arg : s.arguments) {
-      text += ' ';
-      quoted(arg);
-    }
-  }
-  xputenv(text);
-}
-
 namespace {
 
 // A signal that the parent ignored stays ignored.
@@ -132,73 +52,6 @@ void install_signal_handlers() {
 
 void count_error() { ++global_dc->kind_counts[DIAG_ERROR]; }
 
-bool ends_with(const char *name, size_t length, const char *key) {
-  size_t key_length = std::strlen(key);
-  return key_length < length && std::memcmp(name + length - key_length, key, key_length) == 0;
-}
-
-bool ends_with_ignoring_case(const char *name, size_t length, const char *key) {
-  size_t key_length = std::strlen(key);
-  if (key_length >= length)
-    return false;
-  for (size_t i = 0; i < key_length; ++i) {
-    char k = key[i];
-    if (k >= 'A' && k <= 'Z')
-      return false;  // keys with capitals match their own case only
-    char n = name[length - key_length + i];
-    if (n >= 'A' && n <= 'Z')
-      n = char(n - 'A' + 'a');
-    if (n != k)
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language) {
-  if (language && language[0] == '*')
-    return nullptr;
-  if (language) {
-    for (size_t i = compilers.size(); i-- > 0;)
-      if (compilers[i].key[0] == '@' && std::strcmp(compilers[i].key + 1, language) == 0)
-        return &compilers[i];
-    std::string suggestion = suggest_word(language, compiler_language_names());
-    if (suggestion.empty())
-      error("language %s not recognized", language);
-    else
-      error("language %s not recognized; did you mean %qs?", language, suggestion.c_str());
-    return nullptr;
-  }
-  bool standard_input = std::strcmp(name, "-") == 0;
-  const compiler_entry *found = nullptr;
-  for (auto matches : {ends_with, ends_with_ignoring_case}) {
-    for (size_t i = compilers.size(); i-- > 0 && !found;)
-      if ((standard_input && std::strcmp(compilers[i].key, "-") == 0) ||
-          matches(name, length, compilers[i].key))
-        found = &compilers[i];
-    if (found)
-      break;
-  }
-  if (!found)
-    return nullptr;
-  if (found->spec_text[0] == '@')
-    return lookup_compiler(nullptr, 0, found->spec_text + 1);
-  return found;
-}
-
-namespace {
-
-bool is_atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         (c != '\0' && std::strchr("_-+=,.@", c) != nullptr);
-}
-
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t')
-    ++p;
-  return p;
-}
 
 // The spec whose text is validated, and how deep its conditions nest at
 // the current point.
@@ -220,62 +73,53 @@ const char *validate_nested(const char *p, bool user, validated_spec &spec) {
   return p;
 }
 
-// The body of a condition: nested conditions are examined, the rest skipped.
-const char *validate_body(const char *p, bool user, char *ender, validated_spec &spec) {
-  while (*p) {
-    if (p[0] == '%' && (p[1] == '{' || p[1] == '<')) {
-      p = validate_nested(p + 2, user, spec);
-    } else if (p[0] == '%' && p[1] == 'W' && p[2] == '{') {
-      p = validate_nested(p + 3, user, spec);
-    } else if (*p == ';' || *p == '}') {
-      *ender = *p;
-      return p + 1;
-    } else {
-      ++p;
-    }
-  }
-  *ender = '\0';
-  return p;
-}
+// Marks as accepted every switch that one condition list tests. The
+// suffix-test and starred marks, once set by a member, stay set for the
+// later members of the list.
+class switch_validator final : public condition_reader {
+ public:
+  switch_validator(bool user, validated_spec &spec) : user_(user), spec_(spec) {}
 
-// Marks as accepted every switch that one condition list tests.
-const char *validate_switches(const char *p, bool user, validated_spec &spec) {
-  bool suffix = false, starred = false;  // not cleared for later members
-  for (;;) {
-    p = skip_blanks(p);
-    if (*p == '!')
-      p = skip_blanks(p + 1);
-    if (*p == '.' || *p == ',') {
-      suffix = true;
-      ++p;
+  bool on_member(const condition_member &member) override {
+    suffix_ |= member.test != condition_test::SWITCH;
+    starred_ |= member.starred;
+    if (suffix_)
+      return true;
+    found_.clear();
+    find_switches_named(member.name, starred_, &found_);
+    for (size_t i : found_) {
+      switch_record &s = command_line.switches[i];
+      if (s.in_option_table || user_)
+        s.accepted = true;
     }
-    const char *atom = p;
-    while (is_atom_char(*p))
-      ++p;
-    size_t length = size_t(p - atom);
-    if (*p == '*') {
-      starred = true;
-      ++p;
-    }
-    p = skip_blanks(p);
-    if (!suffix)
-      for (switch_record &s : command_line.switches)
-        if (s.name.compare(0, length, atom, length) == 0 && (starred || s.name.size() == length) &&
-            (s.in_option_table || user))
-          s.accepted = true;
-    if (!*p)
-      return p;
-    char c = *p++;
-    if ((c == '|' || c == '&') && *p)
-      continue;
-    if (c == ':' && *p) {
-      char ender;
-      p = validate_body(p, user, &ender, spec);
-      if (ender == ';' && *p)
-        continue;
+    return true;
+  }
+
+  // The body, up to a ';' or '}' at its own level: nested conditions are
+  // examined, the rest skipped.
+  const char *on_body(const char *p) override {
+    while (*p && *p != ';' && *p != '}') {
+      if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
+        p = validate_nested(p + 2, user_, spec_);
+      else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
+        p = validate_nested(p + 3, user_, spec_);
+      else
+        ++p;
     }
     return p;
   }
+
+ private:
+  bool user_;
+  validated_spec &spec_;
+  bool suffix_ = false, starred_ = false;
+  std::vector<size_t> found_;
+};
+
+const char *validate_switches(const char *p, bool user, validated_spec &spec) {
+  switch_validator validator(user, spec);
+  const char *end = scan_condition_list(p, validator);
+  return *end ? end + 1 : end;
 }
 
 // `name` names the spec in messages; null for a text without a name.
@@ -359,8 +203,8 @@ void choose_compilers(main_sequence_state &m, std::vector<bool> &explicit_linker
         lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
     if (compiler && !compiler->is_combinable)
       m.combine_inputs = false;
-    if (m.compilable_input_count > 0 && compiler != m.input_file_compiler && language &&
-        language[0] != '*') {
+    if (m.compilable_input_count > 0 && compiler != m.input_file_compiler &&
+        f.has_compiled_language()) {
       f.chosen_compiler = compiler;
     } else if (compiler) {
       ++m.compilable_input_count;
@@ -387,9 +231,9 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
     m.input_file_compiler =
         lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
     bool failed = false;
-    if (m.input_file_compiler && m.input_file_compiler->spec_text[0] == '#') {
+    if (m.input_file_compiler && spec_kind(*m.input_file_compiler) == COMPILER_NOT_INSTALLED) {
       error("%s: %s compiler not installed on this system", f.file_name.c_str(),
-            m.input_file_compiler->spec_text + 1);
+            marked_language(m.input_file_compiler->spec_text));
       failed = true;
     } else if (m.input_file_compiler) {
       failed = compile_with_compare_debug(ev, m.input_file_compiler->spec_text);
@@ -424,7 +268,7 @@ bool link(spec_evaluator &ev, const char *argv0) {
   }
   putenv_from_prefixes(exec_prefixes, "COMPILER_PATH", false);
   putenv_from_prefixes(startfile_prefixes, "LIBRARY_PATH", true);
-  if (command_line.print_subprocess_help == 1) {
+  if (command_line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
     host::flush_standard_output();
@@ -469,7 +313,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
   compile_inputs(ev, explicit_linker_input);
 
   for (const infile &f : infiles)
-    if (f.chosen_compiler || (f.language_name && (*f.language_name)[0] != '*')) {
+    if (f.chosen_compiler || f.has_compiled_language()) {
       set_input(m, f.file_name);
       break;
     }
@@ -484,13 +328,12 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
     if (explicit_linker_input[i] || m.outfiles[i])
       ++linker_inputs;
   bool linker_was_run = false;
-  if (linker_inputs > 0 && !seen_error() && command_line.print_subprocess_help < 2)
+  if (linker_inputs > 0 && !seen_error() && command_line.print_subprocess_help != SUBPROCESS_HELP_CLASSES)
     linker_was_run = link(ev, argv0);
 
   if (!linker_was_run && !seen_error())
     for (size_t i = 0; i < infiles.size(); ++i)
-      if (explicit_linker_input[i] &&
-          !(infiles[i].language_name && (*infiles[i].language_name)[0] == '*'))
+      if (explicit_linker_input[i] && !infiles[i].is_linker_input())
         warning(0, "%s: linker input file unused because linking not done",
                 m.outfiles[i] ? m.outfiles[i]->c_str() : infiles[i].file_name.c_str());
 }

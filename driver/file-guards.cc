@@ -2,14 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ std::optional<std::string> base_name_output_suffix() {
 std::optional<std::string> base_name_output(main_sequence_state &sequence, const infile &f,
                                             const std::string &suffix) {
   const compiler_entry *compiler = f.chosen_compiler;
-  if (!compiler || compiler->spec_text[0] == '#' || f.file_name == "-")
+  if (!compiler || spec_kind(*compiler) == COMPILER_NOT_INSTALLED || f.file_name == "-")
     return std::nullopt;
   for (const other_output_row &row : rows_without_base_name_output)
     if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))
@@ -69,6 +71,25 @@ std::optional<std::string> base_name_output(main_sequence_state &sequence, const
   set_input(sequence, f.file_name);
   const main_sequence_state &m = sequence;
   return m.input_basename.substr(0, m.basename_length) + suffix;
+}
+
+// The dependency files that the run writes under names of the user's: -MF's
+// (with -M, -MM, -MD or -MMD) and those of D's -fmake-deps= and
+// -fmake-mdeps=.
+std::vector<std::string> dependency_file_names() {
+  bool writes_rules = has_switch("M") || has_switch("MM") || has_switch("MD") || has_switch("MMD");
+  std::vector<std::string> names;
+  for (const switch_record &s : command_line.switches) {
+    std::string name;
+    if (s.name == "MF" && writes_rules && !s.arguments.empty())
+      name = s.arguments[0];
+    for (std::string_view option : {"fmake-deps=", "fmake-mdeps="})
+      if (s.name.size() > option.size() && s.name.starts_with(option))
+        name = s.name.substr(option.size());
+    if (!name.empty() && may_hold_a_file(name))
+      names.push_back(name);
+  }
+  return names;
 }
 
 struct planned_output {
@@ -79,6 +100,8 @@ struct planned_output {
 std::vector<planned_output> planned_outputs(main_sequence_state &sequence) {
   std::vector<planned_output> outputs;
   for (const std::string &name : output_file_names())
+    outputs.push_back({name, nullptr});
+  for (const std::string &name : dependency_file_names())
     outputs.push_back({name, nullptr});
   if (std::optional<std::string> suffix = base_name_output_suffix())
     for (const infile &f : command_line.infiles)
@@ -143,14 +166,21 @@ std::string kept_intermediate_name(file_guard_state &guards, int input, const st
   auto [given, fresh] = guards.given_names.emplace(std::make_pair(input, asked), "");
   if (!fresh)
     return given->second;
+  // The "-N" names below the number noted for this name were taken when an
+  // earlier input asked for it, and stay taken: the search goes on from
+  // there, so that many inputs of one base name cost linear time.
+  int &next = guards.next_numbers[asked];
   std::string name = asked;
-  for (int n = 2;; ++n) {
+  for (int n = std::max(next, 2);; ++n) {
     auto maker = guards.kept_names.find(name);
     bool free = maker == guards.kept_names.end()
                     ? guards.taken_files.count(host::identify_file(name.c_str())) == 0
                     : maker->second == input;
-    if (free)
+    if (free) {
+      if (name != asked)
+        next = n;
       break;
+    }
     name = stem + "-" + std::to_string(n) + suffix;
   }
   guards.kept_names.emplace(name, input);

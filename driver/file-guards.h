@@ -22,6 +22,8 @@ struct file_guard_state {
   // (input, name asked for) -> name given, so that a name asked for again
   // by the same input is the same file.
   std::map<std::pair<int, std::string>, std::string> given_names;
+  // Name asked for -> the N from which its "-N" names may still be free.
+  std::map<std::string, int> next_numbers;
 };
 
 // The -o names, in command-line order, but for standard output ("-o -")
@@ -31,9 +33,10 @@ std::vector<std::string> output_file_names();
 
 // Reports as errors the outputs that would overwrite an input of the run and
 // the inputs that would both be compiled to one file; returns whether any
-// was found. The outputs are the -o names and, under -c or -S without -o,
-// the object or assembler file named after each compiled input (this makes
-// each input the current one in turn).
+// was found. The outputs are the -o names, the dependency files named by
+// -MF (with -M, -MM, -MD or -MMD), -fmake-deps= and -fmake-mdeps= and, under
+// -c or -S without -o, the object or assembler file named after each
+// compiled input (this makes each input the current one in turn).
 bool report_clobbered_files(main_sequence_state &sequence);
 
 // Notes the inputs and -o outputs of the run for kept_intermediate_name

@@ -14,8 +14,10 @@
 #include "driver/help-text.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "driver/specs.h"
 #include "host/standard-output.h"
+#include "host/xmalloc.h"
 #include "options/opts-suggest.h"
 #include "options/opts.h"
 
@@ -187,6 +189,16 @@ bool answer_immediate_query(const command_line_state &line) {
       return true;
   }
   return false;
+}
+
+int immediate_answer_status(const command_line_state &line) {
+  // No child has run yet; completions are a shell's, whatever was reported.
+  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
+}
+
+void end_run_with_immediate_answer() {
+  answer_immediate_query(command_line);
+  host::xexit(immediate_answer_status(command_line));
 }
 
 void print_completions(const char *prefix) {

@@ -14,6 +14,13 @@ struct command_line_state;
 // --complete= sets up `compilers` for the -x languages.
 bool answer_immediate_query(const command_line_state &line);
 
+// The exit status of a run that answered its immediate query.
+int immediate_answer_status(const command_line_state &line);
+
+// A self spec asked an immediate query: it is answered, and the run ends
+// there, as it would on the command line.
+[[noreturn]] void end_run_with_immediate_answer();
+
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output; false when none was asked.
 bool answer_installation_query();

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "driver/command-runner.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 

@@ -1,14 +1,15 @@
 #include "driver/spec-cond.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/spec-eval.h"
 #include "host/host-conventions.h"
 
@@ -39,6 +40,201 @@ bool input_spec_matches(const main_sequence_state &sequence, const char *atom,
          std::string_view(compiler->key + 1) == std::string_view(atom, size_t(end_atom - atom));
 }
 
+// The recorded switches by name, so that a condition finds the switches it
+// names without comparing its name with every switch. Each distinct name is
+// a group, found through an open hash table, with its run of switches in
+// switch order; the groups are also listed by the first character of their
+// names, for the starred atoms. Switches saved since the index was made are
+// added to it as long as the array holds them where it did; the index is
+// made again when the array moved or was replaced (as compare-debug mode
+// does).
+class switch_name_index {
+ public:
+  // Appends the indices of the switches named `name`, or whose names begin
+  // with it when `starred`: ascending for a plain name, grouped by name for
+  // a starred one.
+  void find(std::string_view name, bool starred, std::vector<size_t> *out) {
+    refresh();
+    if (!starred) {
+      size_t group = group_named(name);
+      if (group != none)
+        append_run(group, out);
+    } else if (name.empty()) {
+      out->insert(out->end(), by_group_.begin(), by_group_.end());
+    } else {
+      for (size_t group : by_first_char_[first_char(name)])
+        if (names_[group].starts_with(name))
+          append_run(group, out);
+    }
+  }
+
+  // Whether a switch named `name` comes after switch `i`.
+  bool later_named(std::string_view name, size_t i) {
+    refresh();
+    size_t group = group_named(name);
+    return group != none && by_group_[run_start_[group + 1] - 1] > i;
+  }
+
+  // Whether a switch whose name starts with 'O' comes after switch `i`.
+  bool later_O(size_t i) {
+    refresh();
+    return any_O_ && last_O_ > i;
+  }
+
+  // The switches of the separated forms of -D and -U (a name starting with
+  // 'D' or 'U', with arguments), ascending.
+  const std::vector<size_t> &separated_defines() {
+    refresh();
+    return separated_defines_;
+  }
+
+ private:
+  static constexpr size_t none = size_t(-1);
+
+  static unsigned char first_char(std::string_view name) {
+    return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  }
+
+  void append_run(size_t group, std::vector<size_t> *out) const {
+    out->insert(out->end(), by_group_.begin() + ptrdiff_t(run_start_[group]),
+                by_group_.begin() + ptrdiff_t(run_start_[group + 1]));
+  }
+
+  // The slot of `name` in the hash table: its group's, or the free one
+  // where it would go.
+  size_t slot_of(std::string_view name) const {
+    size_t mask = table_.size() - 1;
+    size_t slot = std::hash<std::string_view>()(name) & mask;
+    while (table_[slot] != none && names_[table_[slot]] != name)
+      slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  size_t group_named(std::string_view name) const { return table_[slot_of(name)]; }
+
+  // The group of `name`, made when it is new; `*fresh` tells which.
+  size_t group_for(std::string_view name, bool *fresh) {
+    if (2 * (names_.size() + 1) > table_.size())
+      grow_table();
+    size_t slot = slot_of(name);
+    *fresh = table_[slot] == none;
+    if (*fresh) {
+      table_[slot] = names_.size();
+      names_.push_back(name);
+      by_first_char_[first_char(name)].push_back(table_[slot]);
+    }
+    return table_[slot];
+  }
+
+  void grow_table() {
+    table_.assign(std::max<size_t>(16, 2 * table_.size()), none);
+    for (size_t group = 0; group < names_.size(); ++group)
+      table_[slot_of(names_[group])] = group;
+  }
+
+  void refresh() {
+    const std::vector<switch_record> &switches = command_line.switches;
+    unsigned long saved = switch_generation() - generation_;
+    if (data_ == switches.data() && count_ <= switches.size() && saved == switches.size() - count_) {
+      // Unchanged, or the saved switches were appended in place.
+      for (size_t i = count_; i < switches.size(); ++i)
+        add(switches, i);
+    } else {
+      rebuild(switches);
+    }
+    generation_ = switch_generation();
+    count_ = switches.size();
+    data_ = switches.data();
+  }
+
+  void note_kind(const std::vector<switch_record> &switches, size_t i) {
+    const std::string &name = switches[i].name;
+    if (name[0] == 'O') {
+      any_O_ = true;
+      last_O_ = i;
+    }
+    if (!switches[i].arguments.empty() && (name[0] == 'D' || name[0] == 'U'))
+      separated_defines_.push_back(i);
+  }
+
+  // A switch appended after the index was made (a few, from self specs):
+  // the last of its group's run.
+  void add(const std::vector<switch_record> &switches, size_t i) {
+    bool fresh;
+    size_t group = group_for(switches[i].name, &fresh);
+    if (fresh)
+      run_start_.push_back(run_start_.back());
+    by_group_.insert(by_group_.begin() + ptrdiff_t(run_start_[group + 1]), i);
+    for (size_t later = group + 1; later < run_start_.size(); ++later)
+      ++run_start_[later];
+    note_kind(switches, i);
+  }
+
+  void rebuild(const std::vector<switch_record> &switches) {
+    names_.clear();
+    for (std::vector<size_t> &groups : by_first_char_)
+      groups.clear();
+    table_.assign(16, none);
+    any_O_ = false;
+    separated_defines_.clear();
+    std::vector<size_t> group_of(switches.size());
+    for (size_t i = 0; i < switches.size(); ++i) {
+      bool fresh;
+      group_of[i] = group_for(switches[i].name, &fresh);
+      note_kind(switches, i);
+    }
+    // The runs laid out one after the other, each in switch order.
+    run_start_.assign(names_.size() + 1, 0);
+    for (size_t group : group_of)
+      ++run_start_[group + 1];
+    for (size_t group = 0; group < names_.size(); ++group)
+      run_start_[group + 1] += run_start_[group];
+    std::vector<size_t> next(run_start_.begin(), run_start_.end() - 1);
+    by_group_.resize(switches.size());
+    for (size_t i = 0; i < switches.size(); ++i)
+      by_group_[next[group_of[i]]++] = i;
+  }
+
+  unsigned long generation_ = 0;
+  size_t count_ = 0;
+  const switch_record *data_ = nullptr;
+  std::vector<std::string_view> names_;  // per group, its name
+  std::vector<size_t> table_ = std::vector<size_t>(16, none);  // per slot, a group
+  std::vector<size_t> run_start_{0};     // per group, where its run starts, and the end
+  std::vector<size_t> by_group_;         // the switches, group by group
+  std::vector<size_t> by_first_char_[256];  // the groups by first character
+  std::vector<size_t> separated_defines_;
+  size_t last_O_ = 0;
+  bool any_O_ = false;
+};
+switch_name_index switch_index;
+
+// Puts distinct switch indices in switch order; many of them by a pass
+// over the switches rather than by sorting.
+void sort_switch_indices(std::vector<size_t> &indices) {
+  size_t count = command_line.switches.size();
+  if (indices.size() < count / 32 + 16) {
+    std::sort(indices.begin(), indices.end());
+    return;
+  }
+  std::vector<bool> present(count, false);
+  for (size_t i : indices)
+    present[i] = true;
+  indices.clear();
+  for (size_t i = 0; i < count; ++i)
+    if (present[i])
+      indices.push_back(i);
+}
+
+// The switches that a condition member may name, in switch order.
+std::vector<size_t> switches_named(std::string_view name, bool starred) {
+  std::vector<size_t> found;
+  switch_index.find(name, starred, &found);
+  if (starred)
+    sort_switch_indices(found);
+  return found;
+}
+
 // Whether the switch passes the plain test of an atom: its name is the atom
 // text (or begins with it, for a starred atom) and it is live.
 bool switch_named(size_t i, std::string_view atom, bool starred) {
@@ -47,28 +243,67 @@ bool switch_named(size_t i, std::string_view atom, bool starred) {
          check_live_switch(i, starred ? int(atom.size()) : -1);
 }
 
-void mark_matching_switches(const char *atom, const char *end_atom, bool starred) {
-  std::string_view text(atom, size_t(end_atom - atom));
-  for (size_t i = 0; i < command_line.switches.size(); ++i)
-    if (switch_named(i, text, starred))
+// Marks the switches of one member of an ordered copy (%{a&b*}), adding
+// them to `marked`, the switches that wait to be given when the copy ends.
+void mark_matching_switches(std::string_view name, bool starred, std::vector<size_t> *marked) {
+  for (size_t i : switches_named(name, starred))
+    if (switch_named(i, name, starred) && !command_line.switches[i].marked) {
       command_line.switches[i].marked = true;
-}
-
-void process_marked_switches(spec_evaluator &ev) {
-  for (size_t i = 0; i < command_line.switches.size(); ++i)
-    if (command_line.switches[i].marked) {
-      command_line.switches[i].marked = false;
-      give_switch(ev, i, false);
+      marked->push_back(i);
     }
 }
 
-// Scans the body that starts at `p` up to its ';' or '}' and evaluates it
-// when `matched`; returns the position of that ';' or '}', or null when the
-// evaluation failed.
-const char *process_brace_body(spec_evaluator &ev, const char *p, const char *atom,
-                               const char *end_atom, bool starred, bool matched) {
-  const char *body = p;
-  bool substituting = false;
+// Gives the marked switches, in switch order.
+void process_marked_switches(spec_evaluator &ev, std::vector<size_t> *marked) {
+  sort_switch_indices(*marked);
+  for (size_t i : *marked) {
+    command_line.switches[i].marked = false;
+    give_switch(ev, i, false);
+  }
+  marked->clear();
+}
+
+bool is_end_of_text(const char *p) { return *p == '\0'; }
+
+// Reads one member of a condition list at `p`.
+condition_member read_member(const char *p) {
+  condition_member member;
+  member.start = p;
+  p = skip_blanks(p);
+  member.negated = *p == '!';
+  if (member.negated)
+    p = skip_blanks(p + 1);
+  member.test = *p == '.'   ? condition_test::INPUT_SUFFIX
+                : *p == ',' ? condition_test::INPUT_LANGUAGE
+                            : condition_test::SWITCH;
+  if (member.test != condition_test::SWITCH)
+    ++p;
+  const char *name = p;
+  while (is_atom_char(*p))
+    ++p;
+  member.name = std::string_view(name, size_t(p - name));
+  member.starred = *p == '*';
+  if (member.starred)
+    ++p;
+  member.separator = skip_blanks(p);
+  return member;
+}
+
+// The body of an alternative as the evaluator reads it: after its ':', up
+// to the ';' or '}' at its own level (braces nest).
+struct condition_body {
+  const char *start;
+  const char *end;       // that ';' or '}', or the end of the text
+  const char *end_text;  // `end` less the blanks before it
+  bool substitutes;      // holds %* at its own level
+  bool terminated() const { return *end != '\0'; }
+};
+
+// Reads the body of an alternative that starts at `p`.
+condition_body read_condition_body(const char *p) {
+  condition_body body;
+  body.start = p;
+  body.substitutes = false;
   int nesting_level = 1;
   for (;; ++p) {
     if (*p == '{') {
@@ -79,77 +314,154 @@ const char *process_brace_body(spec_evaluator &ev, const char *p, const char *at
     } else if (*p == ';' && nesting_level == 1) {
       break;
     } else if (*p == '%' && p[1] == '*' && nesting_level == 1) {
-      substituting = true;
-    } else if (*p == '\0') {
-      fatal_error("braced spec body %qs is invalid", body);
+      body.substitutes = true;
+    } else if (is_end_of_text(p)) {
+      break;
     }
   }
-  const char *end_body = p;
-  while (end_body > body && is_blank(end_body[-1]))
-    --end_body;
-  if (substituting && !starred)
-    fatal_error("braced spec body %qs is invalid", body);
-  if (!matched)
-    return p;
+  body.end = p;
+  body.end_text = p;
+  while (body.end_text > body.start && is_blank(body.end_text[-1]))
+    --body.end_text;
+  return body;
+}
 
-  std::string text(body, end_body);
-  if (!substituting)
-    return scan_spec_text(ev, text.c_str(), 0, nullptr) < 0 ? nullptr : p;
-  size_t length = size_t(end_atom - atom);
-  for (size_t i = 0; i < command_line.switches.size(); ++i) {
-    const std::string &name = command_line.switches[i].name;
-    if (name.compare(0, length, atom, length) != 0 || !check_live_switch(i, int(length)))
+// Evaluates the body of an alternative when `matched`; false when the
+// evaluation failed. `atom` is what %* stands for when the body substitutes.
+bool process_brace_body(spec_evaluator &ev, const condition_body &body, std::string_view atom, bool starred,
+                        bool matched) {
+  if (!body.terminated() || (body.substitutes && !starred))
+    fatal_error("braced spec body %qs is invalid", body.start);
+  if (!matched)
+    return true;
+
+  std::string text(body.start, body.end_text);
+  if (!body.substitutes)
+    return scan_spec_text(ev, text.c_str(), 0, nullptr) >= 0;
+  for (size_t i : switches_named(atom, true)) {
+    if (!check_live_switch(i, int(atom.size())))
       continue;
-    std::string rest = name.substr(length);
+    std::string rest = command_line.switches[i].name.substr(atom.size());
     if (scan_spec_text(ev, text.c_str(), 0, rest.c_str()) < 0)
-      return nullptr;
+      return false;
     give_switch(ev, i, true);
     ev.state.suffix_subst = nullptr;
   }
-  return p;
+  return true;
 }
 
-// Last index of each switch name, and of a name starting with 'O', so that
-// liveness asks in constant time whether a later switch cancels one. It is
-// rebuilt whenever a switch has been saved since, or the array was replaced.
-struct later_switch_index {
-  unsigned long generation = 0;
-  size_t count = size_t(-1);
-  const switch_record *data = nullptr;
-  std::unordered_map<std::string, size_t> last_of_name;
-  size_t last_O = 0;
-  bool any_O = false;
+// The evaluation of one condition: ordered copies (%{a&b}) write their
+// switches; alternatives (%{a|b:body}) and N-way choices (%{a:x;b:y;:z})
+// evaluate the body of the first alternative that matches.
+class condition_evaluator final : public condition_reader {
+ public:
+  condition_evaluator(spec_evaluator &ev, const char *text) : ev_(ev), text_(text) {}
 
-  void refresh() {
-    const std::vector<switch_record> &switches = command_line.switches;
-    if (generation == switch_generation() && count == switches.size() && data == switches.data())
-      return;
-    last_of_name.clear();
-    any_O = false;
-    for (size_t i = 0; i < switches.size(); ++i) {
-      last_of_name[switches[i].name] = i;
-      if (switches[i].name[0] == 'O') {
-        any_O = true;
-        last_O = i;
-      }
+  bool on_member(const condition_member &member) override {
+    if (otherwise_seen_)
+      invalid(member.start);
+    const char *p = member.separator;
+    bool input_test = member.test != condition_test::SWITCH;
+    switch (*p) {
+      case '&':
+      case '}':
+        if (disjunct_set_ || n_way_choice_ || member.negated || input_test || member.name.empty())
+          invalid(p);
+        ordered_set_ = true;
+        mark_matching_switches(member.name, member.starred, &marked_);
+        if (*p == '}')
+          process_marked_switches(ev_, &marked_);
+        return true;
+      case '|':
+      case ':':
+        if (ordered_set_)
+          invalid(p);
+        disjunct_set_ = true;
+        if (member.name.empty()) {
+          // The "otherwise" of an N-way choice.
+          if (!n_way_choice_ || disj_matched_ || *p == '|' || member.negated || input_test ||
+              member.starred)
+            invalid(p);
+          otherwise_seen_ = true;
+          disj_matched_ = !n_way_matched_;
+          disj_starred_ = false;
+          return true;
+        }
+        if (input_test && member.starred)
+          invalid(p);
+        if (!member.starred)
+          disj_starred_ = false;
+        if (!disj_matched_ && !n_way_matched_ && matches(ev_.sequence, member) != member.negated) {
+          disj_matched_ = true;
+          d_atom_ = member.name;
+        }
+        return true;
+      default:
+        invalid(p);
     }
-    generation = switch_generation();
-    count = switches.size();
-    data = switches.data();
   }
 
-  bool later_named(const std::string &name, size_t i) const {
-    auto it = last_of_name.find(name);
-    return it != last_of_name.end() && it->second > i;
+  const char *on_body(const char *start) override {
+    condition_body body = read_condition_body(start);
+    if (!process_brace_body(ev_, body, d_atom_, disj_starred_, disj_matched_ && !n_way_matched_))
+      return nullptr;
+    if (*body.end == ';') {
+      n_way_choice_ = true;
+      n_way_matched_ |= disj_matched_;
+      disj_matched_ = false;
+      disj_starred_ = true;
+      d_atom_ = {};
+    }
+    return body.end;
   }
+
+  [[noreturn]] void invalid(const char *at) const {
+    fatal_error("braced spec %qs is invalid at %qc", text_, *at);
+  }
+
+ private:
+  static bool matches(const main_sequence_state &sequence, const condition_member &member) {
+    const char *atom = member.name.data();
+    const char *end_atom = atom + member.name.size();
+    switch (member.test) {
+      case condition_test::INPUT_SUFFIX:
+        return input_suffix_matches(sequence, atom, end_atom);
+      case condition_test::INPUT_LANGUAGE:
+        return input_spec_matches(sequence, atom, end_atom);
+      case condition_test::SWITCH:
+        break;
+    }
+    return switch_matches(atom, end_atom, member.starred);
+  }
+
+  spec_evaluator &ev_;
+  const char *text_;
+  bool ordered_set_ = false, disjunct_set_ = false, n_way_choice_ = false;
+  bool disj_matched_ = false, n_way_matched_ = false, disj_starred_ = true;
+  bool otherwise_seen_ = false;
+  std::string_view d_atom_;
+  std::vector<size_t> marked_;  // the switches of an ordered copy, to be given
 };
-later_switch_index later_switches;
 
 }  // namespace
 
+void find_switches_named(std::string_view name, bool starred, std::vector<size_t> *out) {
+  switch_index.find(name, starred, out);
+}
+
 bool switch_matches(const char *atom, const char *end_atom, bool starred) {
   std::string_view text(atom, size_t(end_atom - atom));
-  for (size_t i = 0; i < command_line.switches.size(); ++i) {
+  // Only the switches that the name or the separated forms may match are
+  // tested, in switch order, as a test has effects on liveness.
+  std::vector<size_t> candidates = switches_named(text, starred);
+  if (!text.empty() && (text[0] == 'D' || text[0] == 'U')) {
+    const std::vector<size_t> &defines = switch_index.separated_defines();
+    size_t named = candidates.size();
+    candidates.insert(candidates.end(), defines.begin(), defines.end());
+    std::inplace_merge(candidates.begin(), candidates.begin() + ptrdiff_t(named), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
+  for (size_t i : candidates) {
     if (switch_named(i, text, starred))
       return true;
     // The separated forms of -D and -U: the name is the next argument.
@@ -175,12 +487,11 @@ bool check_live_switch(size_t index, int prefix_length) {
   if (prefix_length >= 0 && prefix_length <= 1)
     return true;
 
-  later_switches.refresh();
   const std::string &name = s.name;
   bool cancelled = false;
   switch (name[0]) {
     case 'O':
-      if (later_switches.any_O && later_switches.last_O > index) {
+      if (switch_index.later_O(index)) {
         s.accepted = true;
         s.live_state = SWITCH_STATE_FALSE;
         return false;
@@ -193,7 +504,7 @@ bool check_live_switch(size_t index, int prefix_length) {
       std::string opposite = name.compare(1, 3, "no-") == 0
                                  ? name.substr(0, 1) + name.substr(4)
                                  : name.substr(0, 1) + "no-" + name.substr(1);
-      cancelled = later_switches.later_named(opposite, index);
+      cancelled = switch_index.later_named(opposite, index);
       break;
     }
     default:
@@ -239,88 +550,36 @@ void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word) {
 
 const char *handle_braces(spec_evaluator &ev, const char *p) {
   spec_nesting_level level(ev, p);
-  const char *orig = p;
-  bool ordered_set = false, disjunct_set = false, n_way_choice = false;
-  bool disj_matched = false, n_way_matched = false, disj_starred = true;
-  bool otherwise_seen = false;
-  const char *d_atom = nullptr, *d_end_atom = nullptr;
+  condition_evaluator evaluator(ev, p);
+  const char *end = scan_condition_list(p, evaluator);
+  if (!end)
+    return nullptr;
+  if (*end != '}')
+    evaluator.invalid(end);
+  return end + 1;
+}
 
-  auto invalid = [&]() { fatal_error("braced spec %qs is invalid at %qc", orig, *p); };
-  do {
-    if (otherwise_seen)
-      invalid();
-    p = skip_blanks(p);
-    bool negated = *p == '!';
-    if (negated)
-      p = skip_blanks(p + 1);
-    bool suffix = *p == '.', spectype = *p == ',';
-    if (suffix || spectype)
-      ++p;
-    const char *atom = p;
-    while (is_atom_char(*p))
-      ++p;
-    const char *end_atom = p;
-    bool starred = *p == '*';
-    if (starred)
-      ++p;
-    p = skip_blanks(p);
-
-    switch (*p) {
-      case '&':
-      case '}':
-        if (disjunct_set || n_way_choice || negated || suffix || spectype || atom == end_atom)
-          invalid();
-        ordered_set = true;
-        mark_matching_switches(atom, end_atom, starred);
-        if (*p == '}')
-          process_marked_switches(ev);
-        break;
-      case '|':
-      case ':':
-        if (ordered_set)
-          invalid();
-        disjunct_set = true;
-        if (atom == end_atom) {
-          // The "otherwise" of an N-way choice.
-          if (!n_way_choice || disj_matched || *p == '|' || negated || suffix || spectype ||
-              starred)
-            invalid();
-          otherwise_seen = true;
-          disj_matched = !n_way_matched;
-          disj_starred = false;
-        } else {
-          if ((suffix || spectype) && starred)
-            invalid();
-          if (!starred)
-            disj_starred = false;
-          if (!disj_matched && !n_way_matched) {
-            bool result = suffix     ? input_suffix_matches(ev.sequence, atom, end_atom)
-                          : spectype ? input_spec_matches(ev.sequence, atom, end_atom)
-                                     : switch_matches(atom, end_atom, starred);
-            if (result != negated) {
-              disj_matched = true;
-              d_atom = atom;
-              d_end_atom = end_atom;
-            }
-          }
-        }
-        if (*p == ':') {
-          p = process_brace_body(ev, p + 1, d_atom, d_end_atom, disj_starred,
-                                 disj_matched && !n_way_matched);
-          if (!p)
-            return nullptr;
-          if (*p == ';') {
-            n_way_choice = true;
-            n_way_matched |= disj_matched;
-            disj_matched = false;
-            disj_starred = true;
-            d_atom = d_end_atom = nullptr;
-          }
-        }
-        break;
-      default:
-        invalid();
+const char *scan_condition_list(const char *p, condition_reader &reader) {
+  for (;;) {
+    condition_member member = read_member(p);
+    if (!reader.on_member(member))
+      return nullptr;
+    const char *separator = member.separator;
+    if (*separator == '&' || *separator == '|') {
+      if (is_end_of_text(separator + 1))
+        return separator + 1;
+      p = separator + 1;
+      continue;
     }
-  } while (*p++ != '}');
-  return p;
+    if (*separator != ':')
+      return separator;
+    const char *end = reader.on_body(separator + 1);
+    if (!end)
+      return nullptr;
+    if (*end != ';')
+      return end;
+    if (is_end_of_text(end + 1))
+      return end + 1;
+    p = end + 1;
+  }
 }

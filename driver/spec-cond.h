@@ -2,10 +2,14 @@
 // recorded switches, the input's suffix or its language; bodies are evaluated
 // when their alternative matches; ordered copies write the matching switches
 // into the command. A switch is live unless a later opposite switch cancels
-// it or a spec removed it.
+// it or a spec removed it. One scanner reads condition lists, for the
+// evaluator here and for the switch validation of the main sequence; the
+// switches a condition names are found through an index of their names.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 struct spec_evaluator;
 
@@ -16,6 +20,10 @@ const char *handle_braces(spec_evaluator &ev, const char *p);
 // Whether a live switch matches the atom [atom, end_atom).
 bool switch_matches(const char *atom, const char *end_atom, bool starred);
 
+// Appends the indices of the switches named `name`, or whose names begin
+// with it when `starred`, through an index of the switch names.
+void find_switches_named(std::string_view name, bool starred, std::vector<size_t> *out);
+
 // Whether switch `index` is live (not cancelled by a later opposite switch,
 // not removed); `prefix_length` is the length of a starred atom, or -1.
 bool check_live_switch(size_t index, int prefix_length);
@@ -23,3 +31,36 @@ bool check_live_switch(size_t index, int prefix_length);
 // Writes switch `index` (without its name when `omit_first_word`) into the
 // command being built.
 void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word);
+
+// What a member of a condition list tests: a switch, or, after a '.' or a
+// ',', the input's suffix or its language.
+enum class condition_test { SWITCH, INPUT_SUFFIX, INPUT_LANGUAGE };
+
+// One member of a condition list: [!][.|,]NAME[*], with blanks around it.
+struct condition_member {
+  const char *start;  // where the member begins, before its blanks
+  bool negated = false;
+  condition_test test = condition_test::SWITCH;
+  std::string_view name;  // empty for the "otherwise" of an N-way choice
+  bool starred = false;
+  const char *separator;  // what follows: '&', '|', ':', '}', another or the end
+};
+
+// Receives the parts of one condition list in order.
+struct condition_reader {
+  // A member, with what follows it; false stops the scan.
+  virtual bool on_member(const condition_member &member) = 0;
+  // The body that starts at `start`, after a ':'; returns where it ends
+  // (its ';' or '}', or the end of the text), or null to stop the scan.
+  virtual const char *on_body(const char *start) = 0;
+
+ protected:
+  ~condition_reader() = default;
+};
+
+// Reads the condition list at `p` (just after "%{", "%W{" or "%<"): '&' and
+// '|' lead to the next member, ':' to a body, and a ';' after a body to the
+// next member, as long as text follows. Returns the character that ends the
+// list (its '}', another character, or the end of the text), or null when
+// the reader stopped the scan.
+const char *scan_condition_list(const char *p, condition_reader &reader);

@@ -16,11 +16,12 @@
 #include "driver/command-runner.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
+#include "driver/current-input.h"
 #include "driver/d-spec.h"
-#include "driver/driver.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
+#include "driver/queries.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-functions.h"
 #include "driver/specs.h"
@@ -68,7 +69,7 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
   else
     append(ev, std::string_view(m.input_basename)
                    .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
-  if (compare_debug_mode.compare_debug < 0)
+  if (in_second_compilation())
     append(ev, ".gk");
   if (!with_suffix)
     ev.state.base_name_end = ev.state.obstack.size();
@@ -131,7 +132,7 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
   }
   std::string suffix;
   p = read_temp_suffix(spec, p, &suffix);
-  if (compare_debug_mode.compare_debug < 0)
+  if (in_second_compilation())
     suffix = ".gk" + suffix;
 
   std::string &temp_filename = ev.temp_filename;
@@ -492,13 +493,12 @@ int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
 int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
                    const char *soft_matched_part) {
   const char *p = spec;
-  if (inswitch && !*p)
-    ev.state.arg_going = true;
+  if (inswitch) {
+    // A literal fragment, even an empty one, is part of the argument.
+    append(ev, spec);
+    p += std::strlen(p);
+  }
   while (char c = *p++) {
-    if (inswitch) {
-      append(ev, std::string_view(&c, 1));
-      continue;
-    }
     switch (c) {
       case '\n':
         // A line end would run a command, which the arguments of a spec

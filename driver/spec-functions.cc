@@ -13,7 +13,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/prefixes.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"

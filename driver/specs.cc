@@ -13,8 +13,8 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "host/string-store.h"
 #include "options/opts.h"
 

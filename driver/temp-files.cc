@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "diagnostics/diagnostic.h"
-#include "driver/driver.h"
+#include "host/filename.h"
 #include "options/opts.h"
 
 namespace {
@@ -70,7 +70,7 @@ void delete_if_ordinary(const char *name) {
   // The clean-up at exit may run while a fatal error is being reported;
   // reporting again then would re-enter the diagnostics, so it stays silent.
   if (global_options.opt_v && global_dc->reentry_depth == 0)
-    perror_with_name(name);
+    error("%s: %m", name);
 }
 
 void delete_temp_files() {

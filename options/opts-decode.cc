@@ -489,5 +489,4 @@ void prune_options(std::vector<cl_decoded_option> &decoded) {
     if (keep[i])
       decoded[kept++] = decoded[i];
   decoded.resize(kept);
-  decoded.shrink_to_fit();
 }

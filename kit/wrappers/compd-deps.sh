@@ -23,7 +23,15 @@ deps_quote() {
   printf '%s' "$text"
 }
 
-# Whether FILE (as ldc2 spells it) lies in DIR (as given to ldc2).
+# Sets REPLY to FILE as ldc2 quotes it for make ("\ ", "\#", "$$") read back
+# as the file's own name, which the command line's names compare with.
+deps_unquote() {
+  REPLY=${1//\\ / }
+  REPLY=${REPLY//\\#/#}
+  REPLY=${REPLY//\$\$/\$}
+}
+
+# Whether FILE lies in DIR (as given to ldc2).
 deps_in_directory() {
   local directory=${2%/}
   [[ $1 == "$directory"/* ]]
@@ -62,7 +70,8 @@ deps_rule() {
     file=${file% \\}
     [[ -n $file ]] || continue
     if [[ $deps_mode == -MM || $deps_mode == -MMD ]]; then
-      deps_is_user_module "$file" || continue
+      deps_unquote "$file"
+      deps_is_user_module "$REPLY" || continue
     fi
     prerequisites+=("$file")
   done
@@ -89,7 +98,8 @@ deps_rule() {
   printf '\n'
   if ((deps_phony)); then
     for file in "${prerequisites[@]}"; do
-      deps_is_input "$file" || printf '\n%s:\n' "$file"
+      deps_unquote "$file"
+      deps_is_input "$REPLY" || printf '\n%s:\n' "$file"
     done
   fi
 }
@@ -114,7 +124,7 @@ deps_run() {
     if [[ -n $deps_output && $deps_output != - ]]; then
       printf '%s\n' "$rule" >"$deps_output" || exit
     else
-      printf '%s\n' "$rule"
+      printf '%s\n' "$rule" || exit
     fi
     exit 0
   fi
@@ -123,6 +133,7 @@ deps_run() {
   kit_trace "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
   "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
   status=$?
+  kit_stdout_done
   ((status == 0)) || exit "$status"
   rule=$(deps_rule <"$file") || exit
   printf '%s\n' "$rule" >"$file" || exit

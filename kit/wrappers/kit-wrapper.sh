@@ -50,6 +50,42 @@ kit_version_line() {
   printf '%s (Kiln demo kit) for powerpc-eabi, running %s\n' "$kit_program" "${1%:}" >&2
 }
 
+# The name under which a compiler writes to standard output, in REPLY. A
+# compiler that fails removes its output file, taking "-" for a file too: a
+# user's file named "-" in the working directory would go. With such a file
+# there, the compiler writes into a pipe to a copy of standard output instead,
+# which kit_exec waits for.
+kit_stdout_pipe=
+kit_stdout_name() {
+  REPLY=-
+  if [[ -e ./- ]]; then
+    exec {kit_stdout_pipe}> >(exec "$KIT_CAT")
+    kit_stdout_copy=$!
+    REPLY=/dev/fd/$kit_stdout_pipe
+  fi
+}
+
+# Replaces the wrapper with the command in its arguments (or, when its output
+# goes through the pipe of kit_stdout_name, runs it and ends with its status
+# once the copy has written everything). When the environment names a trace
+# file in KILN_KIT_TRACE, the command is first appended to it as one
+# shell-quoted line (the benchmark replays them).
+kit_exec() {
+  kit_trace "$@"
+  [[ -n $kit_stdout_pipe ]] || exec "$@"
+  "$@"
+  local status=$?
+  kit_stdout_done
+  exit "$status"
+}
+
+# Closes the pipe of kit_stdout_name, if any, and waits for its copy.
+kit_stdout_done() {
+  [[ -n $kit_stdout_pipe ]] || return 0
+  exec {kit_stdout_pipe}>&-
+  wait "$kit_stdout_copy"
+}
+
 # When the environment names a trace file in KILN_KIT_TRACE, appends the
 # command in the arguments to it as one shell-quoted line (the benchmark
 # replays them).
@@ -58,10 +94,4 @@ kit_trace() {
     printf '%q ' "$@" >>"$KILN_KIT_TRACE"
     printf '\n' >>"$KILN_KIT_TRACE"
   fi
-}
-
-# Replaces the wrapper with the command in its arguments, recorded first.
-kit_exec() {
-  kit_trace "$@"
-  exec "$@"
 }

@@ -105,6 +105,24 @@ class SpecsTest(unittest.TestCase):
         self.assertEqual(assembler[:7], ["as", "-m750cl", "-many", "-mbig", "-mregnames",
                                          "-o", "main.o"])
 
+    def test_switches_that_a_user_spec_tests_are_recognized(self):
+        # A starred member keeps later members of its list starred (-ftwo-b
+        # is wanted); after a suffix test, later members are not switches
+        # (-fthree is not); nested conditions and those after a removal in
+        # a body count (-ffive, -ffix, -fseven, -feight).
+        self.tree.add_lib_file("user.specs",
+                               "*my_conditions:\n"
+                               "%{fone*|ftwo:x} %{.d|fthree:y} %{ffour:%{ffive:z};ffix:w}"
+                               " %{fsix:%<fseven} %{feight:q}\n")
+        options = ["-fone-a", "-ftwo-b", "-fthree", "-ffour", "-ffive", "-ffix", "-fsix",
+                   "-fseven", "-feight", "-fnine"]
+        result = self.run_kiln("-###", "-specs=user.specs", "-c", *options, "main.d")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual([line for line in result.stderr.splitlines() if "error" in line],
+                         ["kiln: error: unrecognized command line option '-fthree';"
+                          " did you mean '-free'?",
+                          "kiln: error: unrecognized command line option '-fnine'"])
+
     def test_verbose_notes_of_user_specs_files(self):
         self.tree.add_lib_file("user.specs", "%rename lib_pux old_lib_pux\n"
                                "%include_noerr <absent.specs>\n")

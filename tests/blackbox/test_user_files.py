@@ -60,6 +60,12 @@ class UserFilesTest(unittest.TestCase):
             # The outputs that -c and -S name after the input.
             (["-S", "x.c", "x.s"], "x.s", "x.s"),
             (["-c", "ok.c", "out/../ok.o"], "ok.o", "out/../ok.o"),
+            # The dependency file that -MF and D's own options name.
+            (["-MMD", "-MF", "ok.c", "-c", "ok.c"], "ok.c", "ok.c"),
+            (["-MD", "-MFsoft.c", "-c", "ok.c"], "soft.c", "ok.c"),
+            (["-M", "-MF", "main.d", "main.d"], "main.d", "main.d"),
+            (["-c", "-fmake-deps=main.d", "main.d"], "main.d", "main.d"),
+            (["-c", "-fmake-mdeps=./main.d", "main.d"], "./main.d", "main.d"),
         ]
         self.tree.write("ok.o", "the user's object\n")
         for args, output, input_name in cases:

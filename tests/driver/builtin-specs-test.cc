@@ -137,11 +137,12 @@ TEST_F(BuiltinSpecsTest, LookupFindsTheseRows) {
 
 TEST_F(BuiltinSpecsTest, MissingLanguageRowsComeFirst) {
   int missing = 0;
-  while (missing < n_default_compilers && default_compilers[missing].spec_text[0] == '#')
+  while (missing < n_default_compilers &&
+         spec_kind(default_compilers[missing]) == COMPILER_NOT_INSTALLED)
     ++missing;
   EXPECT_EQ(missing, 42);
   for (int i = missing; i < n_default_compilers; ++i)
-    EXPECT_NE(default_compilers[i].spec_text[0], '#') << i;
+    EXPECT_NE(spec_kind(default_compilers[i]), COMPILER_NOT_INSTALLED) << i;
   // A suffix claimed by a working row is claimed after its '#' row.
   for (const char *suffix : {".cc", ".cxx", ".cpp", ".cp", ".c++", ".C", ".CPP"})
     EXPECT_LT(row_index(suffix, "#C++"), row_index(suffix, "@c++")) << suffix;
@@ -153,13 +154,12 @@ TEST_F(BuiltinSpecsTest, MissingLanguageRowsComeFirst) {
 TEST_F(BuiltinSpecsTest, EveryForwardReachesARowThatCompiles) {
   for (int i = 0; i < n_default_compilers; ++i) {
     const compiler_entry &row = default_compilers[i];
-    if (row.spec_text[0] != '@')
+    if (spec_kind(row) != COMPILER_FORWARD)
       continue;
     SCOPED_TRACE(row.key);
     const compiler_entry *target = last_row(row.spec_text);
     ASSERT_NE(target, nullptr);
-    EXPECT_NE(target->spec_text[0], '@');
-    EXPECT_NE(target->spec_text[0], '#');
+    EXPECT_EQ(spec_kind(*target), COMPILER_COMMANDS);
   }
 }
 

@@ -201,12 +201,12 @@ TEST_F(CommandLineTest, SaveTempsObjectBaseIsTheOutputLessItsSuffix) {
     ASSERT_TRUE(command_line.save_temps_prefix);
     EXPECT_EQ(*command_line.save_temps_prefix, c.prefix);
     EXPECT_EQ(command_line.save_temps_length, std::string(c.prefix).size());
-    EXPECT_EQ(command_line.save_temps_flag, 2);
+    EXPECT_EQ(command_line.save_temps_flag, SAVE_TEMPS_OBJ);
   }
   reset();
   record({"-save-temps=cwd", "-o", "dir/out.o"});
   EXPECT_FALSE(command_line.save_temps_prefix);
-  EXPECT_EQ(command_line.save_temps_flag, 1);
+  EXPECT_EQ(command_line.save_temps_flag, SAVE_TEMPS_CWD);
 }
 
 TEST_F(CommandLineTest, UnknownSaveTempsWordIsFatal) {

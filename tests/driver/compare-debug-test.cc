@@ -16,7 +16,6 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -48,10 +47,10 @@ class CompareDebugTest : public SpecFixture {
 
 TEST_F(CompareDebugTest, SecondSetDropsOutputsAndAddsTheOptions) {
   switches({"c", "o a.o", "MD", "fcompare-debug=-gtoggle"});
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   compare_debug_mode.compare_debug_opt = "-gtoggle";
   prepare_compare_debug_switches(evaluator);
-  EXPECT_EQ(compare_debug_mode.compare_debug, 1);
+  EXPECT_EQ(compare_debug_mode.compare_debug, COMPARE_DEBUG_FIRST);
   EXPECT_EQ(names(command_line.switches), (words{"c", "o a.o", "MD", "fcompare-debug=-gtoggle"}));
   EXPECT_EQ(names(compare_debug_mode.switches_debug_check[1]),
             (words{"c", "fcompare-debug=-gtoggle", "w", "S", "o /dev/null", "fcompare-debug-second",
@@ -61,11 +60,11 @@ TEST_F(CompareDebugTest, SecondSetDropsOutputsAndAddsTheOptions) {
 
 TEST_F(CompareDebugTest, SecondOnlyKeepsOneNegativeSet) {
   switches({"fcompare-debug-second"});
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   compare_debug_mode.compare_debug_second = true;
   compare_debug_mode.compare_debug_opt = "-O0";
   prepare_compare_debug_switches(evaluator);
-  EXPECT_EQ(compare_debug_mode.compare_debug, -1);
+  EXPECT_EQ(compare_debug_mode.compare_debug, COMPARE_DEBUG_SECOND);
   EXPECT_EQ(names(command_line.switches),
             (words{"fcompare-debug-second", "w", "S", "o /dev/null", "O0"}));
   // Names carry ".gk" while the second compilation's specs are evaluated.
@@ -73,7 +72,7 @@ TEST_F(CompareDebugTest, SecondOnlyKeepsOneNegativeSet) {
 }
 
 TEST_F(CompareDebugTest, DumpNamesAndTheSharedSeed) {
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   words first = eval("%:compare-debug-dump-opt()");
   ASSERT_EQ(first.size(), 2u);
   EXPECT_THAT(first[0], testing::MatchesRegex("-frandom-seed=(0|0x[0-9a-f]+)"));
@@ -81,7 +80,7 @@ TEST_F(CompareDebugTest, DumpNamesAndTheSharedSeed) {
   std::string seed = compare_debug_mode.random_seed;
   EXPECT_FALSE(seed.empty());
 
-  compare_debug_mode.compare_debug = -1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_SECOND;
   words second = eval("%:compare-debug-dump-opt()");
   EXPECT_EQ(second[0], "-frandom-seed=" + seed);
   EXPECT_THAT(second[1], testing::EndsWith(".gk.gkd"));
@@ -93,21 +92,21 @@ TEST_F(CompareDebugTest, UserDumpsAndOutputNamedDumps) {
   // Outside the mode, a plain dump option asks for nothing.
   EXPECT_EQ(eval("%:compare-debug-dump-opt()"), words{});
   switches({"fdump-final-insns=x.dump"});
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   EXPECT_EQ(eval("%:compare-debug-dump-opt()").size(), 1u);  // only the seed
   EXPECT_EQ(compare_debug_mode.debug_check_temp_file[0], "x.dump");
 
   SetUp();
   switches({"fdump-final-insns=.", "c", "o a.o"});
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   words options = eval("%:compare-debug-dump-opt()");
   EXPECT_EQ(options.back(), "-fdump-final-insns=a.o.gkd");
 }
 
 TEST_F(CompareDebugTest, AuxbaseOfTheSecondCompilation) {
-  compare_debug_mode.compare_debug = 1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
   EXPECT_EQ(eval("%:compare-debug-auxbase-opt(main.gk)"), words{});
-  compare_debug_mode.compare_debug = -1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_SECOND;
   EXPECT_EQ(eval("%:compare-debug-auxbase-opt(main.gk)"), (words{"-auxbase", "main"}));
   compare_debug_mode.debug_auxbase_opt = "-auxbase-strip out.o";
   EXPECT_EQ(eval("%:compare-debug-auxbase-opt(main.gk)"), (words{"-auxbase-strip", "out.o"}));
@@ -125,7 +124,7 @@ TEST_F(CompareDebugTest, WrongArgumentsAreFatal) {
       {"%:compare-debug-auxbase-opt(main)",
        "argument to %:compare-debug-auxbase-opt does not end in .gk"},
   };
-  compare_debug_mode.compare_debug = -1;
+  compare_debug_mode.compare_debug = COMPARE_DEBUG_SECOND;
   for (const auto &c : cases)
     EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
                 testing::StrEq(std::string("kiln: fatal error: ") + c.message +

@@ -11,7 +11,7 @@
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"

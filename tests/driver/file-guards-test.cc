@@ -2,6 +2,7 @@
 // with the inputs and with each other, and the names of kept intermediate
 // files under -save-temps.
 
+#include "driver/current-input.h"
 #include "driver/file-guards.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
 #include "driver/spec-eval.h"
 #include "tests/driver/spec-test-support.h"
 
@@ -104,7 +104,7 @@ TEST_F(FileGuardsTest, BaseNameFilesAreKeptIntermediatesUnderSaveTemps) {
   note_run_files(guards);
   // Without -save-temps nothing changes.
   EXPECT_EQ(eval_for(0, "foo.i", "-o %b.i"), (words{"-o", "foo.i"}));
-  command_line.save_temps_flag = 1;
+  command_line.save_temps_flag = SAVE_TEMPS_CWD;
   EXPECT_EQ(eval_for(0, "foo.i", "-o %b.i %b.i -auxbase %b -dumpbase %B --pch=%b.i %b%O"),
             (words{"-o", "foo-2.i", "foo-2.i", "-auxbase", "foo", "-dumpbase", "foo.i",
                    "--pch=foo-2.i", "foo.o"}));

@@ -11,7 +11,7 @@
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -102,7 +102,7 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
 }
 
 TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {
-  command_line.save_temps_flag = 1;
+  command_line.save_temps_flag = SAVE_TEMPS_CWD;
   EXPECT_EQ(eval("%g.s %u.i"), (words{"main.s", "main.i"}));
   // Never the input itself.
   set_input(sequence, "main.s");

@@ -1,6 +1,7 @@
 // Spec functions: the %: call syntax, how arguments are evaluated around the
 // caller's state, and each built-in function of the table.
 
+#include "driver/current-input.h"
 #include "driver/spec-functions.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/driver.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"

@@ -7,7 +7,7 @@ import os
 import stat
 import unittest
 
-from kit_support import KitTestCase, requires_ldc2, requires_qemu
+from kit_support import LDC2, ElfHeader, KitTestCase, requires_ldc2, requires_qemu
 
 GOOD_C = """
 #include <stdio.h>
@@ -42,6 +42,36 @@ class CompileErrorTest(KitTestCase):
         os.mkfifo(fifo)
         self.kiln("-S", "-o", "out.s", "bad.d", expect=1)
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+
+    def test_a_failed_compile_to_standard_output_keeps_a_file_named_minus(self):
+        # clang and ldc2 remove their output file when a compile fails, "-"
+        # too; the compilers proper write to standard output without it.
+        self.write("-", "the user's file named -\n")
+        self.write("bad.c", "int f(void) { return }\n")
+        self.write("missing.c", '#include "missing.h"\n')
+        self.write("bad.d", "int f() { return \"text\"; }\n")
+        cases = [
+            ("-S", "-o", "-", "bad.c"),
+            ("-E", "-o", "-", "missing.c"),
+            ("-pipe", "-c", "bad.c"),
+            ("-x", "c++", "-pipe", "-c", "bad.c"),
+        ]
+        if LDC2:
+            cases += [("-S", "-o", "-", "bad.d"), ("-pipe", "-c", "bad.d"),
+                      ("-pipe", "-MMD", "-c", "bad.d")]
+        for args in cases:
+            with self.subTest(args=args):
+                self.kiln("-mrvl", *args, expect=1)
+                self.assertEqual((self.work / "-").read_text(), "the user's file named -\n")
+        # The output still reaches standard output, and the pipe.
+        self.write("a.c", "int a(void) { return 1; }\n")
+        self.assertIn("int a(void)", self.kiln("-E", "-o", "-", "a.c").stdout)
+        self.assertIn("\tblr", self.kiln("-mrvl", "-S", "-o", "-", "a.c").stdout)
+        self.write("good.d", "module good;\nint f() { return 1; }\n")
+        for source in ("a.c", "good.d") if LDC2 else ("a.c",):
+            with self.subTest(source=source):
+                self.kiln("-mrvl", "-pipe", "-MMD", "-c", source, "-o", "out.o")
+                self.assert_powerpc(self.work / "out.o", ElfHeader.RELOCATABLE)
 
     def test_a_c_source_with_an_error_links_nothing(self):
         self.write("bad.c", "int main(void) { return undefined_name; }\n")

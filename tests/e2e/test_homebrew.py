@@ -7,9 +7,10 @@ options and a D source on standard input; every program runs under
 qemu-ppc."""
 
 import os
+import subprocess
 import unittest
 
-from kit_support import KitTestCase, requires_ldc2
+from kit_support import LDC2, ElfHeader, KitTestCase, requires_ldc2
 
 HOMEBREW = ["-DGEKKO", "-mrvl", "-mcpu=750", "-meabi", "-mhard-float"]
 
@@ -357,6 +358,21 @@ class ToolchainQueriesTest(KitTestCase):
                          (1, "compd: error: unrecognized argument to --help= option:"
                              " 'nonsense'\n"))
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "the system has no /dev/full")
+    def test_an_answer_that_cannot_be_written_fails_the_run(self):
+        # What the compilers proper write on standard output (their help, a
+        # D rule under -M) is lost on a full device: the run says so.
+        self.write("main.d", "module main;\nint f() { return 1; }\n")
+        cases = [["--help=target"], ["--help=common"], ["--help=warnings"], ["--target-help"]]
+        if LDC2:
+            cases += [["-M", "main.d"], ["-MM", "main.d"]]
+        for args in cases:
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                result = subprocess.run([self.kiln_path, "-mrvl", *args], cwd=self.work,
+                                        env=self.environment(None), stdout=full,
+                                        stderr=subprocess.PIPE, errors="replace", timeout=60)
+                self.assertNotEqual(result.returncode, 0, result.stderr)
+
 
 @requires_ldc2
 class DBuildTest(KitTestCase):
@@ -402,6 +418,24 @@ extern (C) int main(int argc, char** argv) {
                 expected = "D on the Wii-class board\n" if board else ""
                 self.assert_runs("stdin.elf", expected)
         self.assertEqual(os.listdir(self.tmpdir), [])
+
+    def test_a_d_source_of_another_suffix_is_refused_clearly(self):
+        # ldc2 tells the language by the suffix (.c is C to it): under -x d
+        # compd takes .d and .di files and standard input only.
+        for name in ("module.txt", "module.c", "module"):
+            with self.subTest(name=name):
+                self.write(name, D_PROGRAM)
+                result = self.kiln("-mrvl", "-x", "d", "-c", name, "-o", "out.o", expect=1)
+                self.assertEqual(result.stderr,
+                                 f"compd: error: '{name}' cannot be compiled as D: ldc2 takes"
+                                 " D sources by their suffix, .d or .di (or - for standard"
+                                 " input)\n")
+        # Combined inputs reach compd through a response file of Kiln's.
+        self.write("util.d", "module util;\nint f() { return 1; }\n")
+        self.write("other.d", "module other;\nint g() { return 2; }\n")
+        self.write("inputs.rsp", "util.d other.d\n")
+        self.kiln("-mrvl", "-c", "@inputs.rsp", "-o", "out.o")
+        self.assert_powerpc(self.work / "out.o", ElfHeader.RELOCATABLE)
 
 
 if __name__ == "__main__":

@@ -176,6 +176,20 @@ class DependencyOptionsTest(ProjectTestCase):
         self.assertEqual(rule_of((self.work / "rule.mk").read_text()),
                          (["main.o"], self.USER_MODULES))
 
+    def test_names_that_make_quotes_are_read_back_unquoted(self):
+        # ldc2 writes a blank, "#" and "$" quoted for make; the user's
+        # modules are still told from the system's, and the inputs from
+        # the imported modules, by their real names.
+        self.write("src dir/app.d", "module app;\nimport lib;\nint f() { return lib.v; }\n")
+        self.write("in c#$/lib.d", "module lib;\nint v;\n")
+        imports = str(self.work / "in c#$")
+        self.kiln("-mrvl", "-MMD", "-MP", f"-I{imports}", "-c", "src dir/app.d",
+                  "-o", "src dir/app.o")
+        quoted = imports.replace(" ", "\\ ").replace("#", "\\#").replace("$", "$$")
+        self.assertEqual((self.work / "src dir" / "app.deps").read_text(),
+                         f"src\\ dir/app.o: \\\n  src\\ dir/app.d \\\n  {quoted}/lib.d\n"
+                         f"\n{quoted}/lib.d:\n")
+
     def test_a_failed_compile_writes_no_dependency_file(self):
         self.write("broken.d", "module broken;\nimport util;\nint f() { return nothing; }\n")
         self.kiln("-mrvl", "-MMD", "-c", "broken.d", expect=1)

@@ -7,7 +7,7 @@
 #include "driver/command-line.h"
 #include "driver/command-runner.h"
 #include "driver/compilers.h"
-#include "driver/driver.h"
+#include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
