@@ -225,6 +225,17 @@ class FailingLtoBuildTest(LtoTestCase):
                 self.assertNotIn("warning", result.stderr)
                 self.assertEqual(sorted(p.name for p in self.work.iterdir()), ["bad.c", "bad.d"])
 
+    @requires_ldc2
+    def test_an_output_that_cannot_be_written_is_named_in_the_wrappers_message(self):
+        self.write("part.c", "int part(void) { return 1; }\n")
+        self.write("part.d", "extern (C) int part() { return 1; }\n")
+        for source, program in (("part.c", "compc"), ("part.d", "compd")):
+            with self.subTest(source=source):
+                result = self.kiln("-mrvl", "-flto", "-S", source, "-o", "missing/part.s",
+                                   expect=1)
+                self.assertEqual(result.stderr, f"{program}: error: cannot write"
+                                 " 'missing/part.s': No such file or directory\n")
+
     def test_an_undefined_symbol_fails_the_link_and_leaves_no_temporary_file(self):
         self.write("calls.c", UNDEFINED)
         for options in ([], ["-pipe"]):
