@@ -41,6 +41,14 @@ set(CMAKE_ASM_COMPILER "${KILN_KIT}/bin/kiln")
 set(CMAKE_ASM_COMPILER_ID Clang)
 set(CMAKE_AR "${KILN_KIT}/powerpc-eabi/bin/ar" CACHE FILEPATH "Archiver")
 set(CMAKE_RANLIB "${KILN_KIT}/powerpc-eabi/bin/ranlib" CACHE FILEPATH "Archive indexer")
+# Under INTERPROCEDURAL_OPTIMIZATION CMake archives with the compiler's own
+# archiver, which it would take from the host's LLVM; only the kit's ar and
+# ranlib index the symbols of the bitcode in LTO objects.
+foreach(language C CXX)
+  set(CMAKE_${language}_COMPILER_AR "${CMAKE_AR}" CACHE FILEPATH "Archiver for LTO objects")
+  set(CMAKE_${language}_COMPILER_RANLIB "${CMAKE_RANLIB}" CACHE FILEPATH
+      "Archive indexer for LTO objects")
+endforeach()
 
 # The board option selects the start files, libraries and linker script at
 # the link and the board's macros when compiling, so it goes everywhere.

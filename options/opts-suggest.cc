@@ -137,16 +137,32 @@ void for_each_enum_text(const cl_enum_descriptor &e, unsigned lang_mask, F visit
       visit(std::string_view(arg->arg_text));
 }
 
+// Whether `candidate` is `typed` with the "no-" after its first letter taken
+// away or put in ("-mno-soft-float", "-msoft-float"): the same option with
+// the opposite meaning, never what was meant.
+bool is_opposite(std::string_view typed, std::string_view candidate) {
+  bool typed_longer = typed.size() > candidate.size();
+  std::string_view longer = typed_longer ? typed : candidate;
+  std::string_view shorter = typed_longer ? candidate : typed;
+  return longer.size() == shorter.size() + 3 && longer.size() > 5 &&
+         longer.substr(2, 3) == "no-" && longer.substr(0, 2) == shorter.substr(0, 2) &&
+         longer.substr(5) == shorter.substr(2);
+}
+
 }  // namespace
 
 std::string suggest_option(std::string_view typed, unsigned compiler_languages) {
   closest_match match(typed);
+  auto consider = [&](std::string_view spelling) {
+    if (!is_opposite(typed, spelling))
+      match.consider(spelling);
+  };
   size_t equals = typed.find('=');
   std::string candidate;
   for_each_offered_spelling(compiler_languages, [&](std::string_view spelling,
                                                     const cl_option &option) {
     if (stands_alone(option))
-      match.consider(spelling);
+      consider(spelling);
     if (!(option.flag_bits & ARG_JOINED) || spelling.back() != '=' ||
         equals == std::string_view::npos)
       return;
@@ -155,11 +171,11 @@ std::string suggest_option(std::string_view typed, unsigned compiler_languages) 
     if (option.variable_kind == VAR_ENUM) {
       for_each_enum_text(cl_enums[option.enum_index], CLASS_DRIVER, [&](std::string_view text) {
         candidate.assign(spelling).append(text);
-        match.consider(candidate);
+        consider(candidate);
       });
     } else {
       candidate.assign(spelling).append(typed.substr(equals + 1));
-      match.consider(candidate);
+      consider(candidate);
     }
   });
   return match.best();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace ltoplug {
 
@@ -59,6 +60,31 @@ constexpr translation translations[] = {
     {"-save-temps=", MATCH_PREFIX, SETTING_SAVE_TEMPS, "save-temps"},
 };
 
+// The processors of -mcpu= that LLVM names otherwise, renamed as clang
+// renames them when it compiles. Those that LLVM does not know at all become
+// "ppc", LLVM's plain 32-bit processor, which clang then writes into their
+// bitcode; passed on as typed they would make LLVM warn once for every
+// function.
+constexpr std::pair<std::string_view, std::string_view> llvm_processor_names[] = {
+    {"401", "ppc"},         {"403", "ppc"},     {"405", "ppc"},     {"405fp", "ppc"},
+    {"440fp", "440"},       {"464", "ppc"},     {"464fp", "ppc"},   {"476", "ppc"},
+    {"476fp", "ppc"},       {"505", "ppc"},     {"630", "pwr3"},    {"740", "ppc"},
+    {"801", "ppc"},         {"821", "ppc"},     {"823", "ppc"},     {"8540", "ppc"},
+    {"8548", "e500"},       {"860", "ppc"},     {"G3", "g3"},       {"G4", "g4"},
+    {"G5", "g5"},           {"cell", "ppc"},    {"e300c2", "ppc"},  {"e300c3", "ppc"},
+    {"e500mc64", "ppc"},    {"e6500", "ppc"},   {"ec603e", "ppc"},  {"power3", "pwr3"},
+    {"power4", "pwr4"},     {"power5", "pwr5"}, {"power5+", "ppc"}, {"power6", "pwr6"},
+    {"power6x", "pwr6x"},   {"power7", "pwr7"}, {"power8", "pwr8"}, {"powerpc", "ppc"},
+    {"powerpc64", "ppc64"}, {"rs64", "ppc"},    {"titan", "ppc"},
+};
+
+std::string_view llvm_processor(std::string_view cpu) {
+  for (const auto &[name, llvm_name] : llvm_processor_names)
+    if (cpu == name)
+      return llvm_name;
+  return cpu;
+}
+
 // The option that `word` stands for under `entry`, or nothing.
 std::optional<std::string> translated(const translation &entry, std::string_view word) {
   if (entry.how == MATCH_EXACT)
@@ -68,6 +94,8 @@ std::optional<std::string> translated(const translation &entry, std::string_view
   std::string_view argument = word.substr(entry.spelling.size());
   if (entry.digits_only && !all_digits(argument))
     return std::nullopt;
+  if (entry.decides == SETTING_CPU)
+    argument = llvm_processor(argument);
   std::string option(entry.option);
   if (entry.option.back() == '=')
     option += argument;

@@ -59,7 +59,11 @@ kit_lto_write() {
   if [[ -z $1 || $1 == - ]]; then
     printf '%s\n%s\n' "$2" "$3"
   else
-    printf '%s\n%s\n' "$2" "$3" >"$1" || exit 1
+    # bash's own message would name this script and its line; the reason
+    # is the last part of it.
+    local refused
+    refused=$({ printf '%s\n%s\n' "$2" "$3" >"$1"; } 2>&1) ||
+      kit_fail "cannot write '$1': ${refused##*: }"
   fi
 }
 

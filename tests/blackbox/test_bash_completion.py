@@ -41,10 +41,11 @@ class BashCompletionTest(unittest.TestCase):
         (self.tree.work / "sub").mkdir()
         self.tree.write("sub/inner.c")
 
-    def offered(self, line):
-        """COMPREPLY for completing at the end of `line`, in order."""
+    def offered(self, line, command=None):
+        """COMPREPLY for completing at the end of `line`, in order; the
+        driver is named by its path, or by `command` as the user typed it."""
         words = comp_words(line)
-        driver = str(self.tree.driver)
+        driver = command or str(self.tree.driver)
         words[0] = driver
         line = driver + line[len("kiln"):]
         script = (
@@ -79,6 +80,13 @@ class BashCompletionTest(unittest.TestCase):
         cpus = self.offered("kiln -O2 -mcpu=")
         self.assertEqual(len(cpus), 55)
         self.assertIn("750", cpus)
+
+    def test_the_driver_named_from_the_home_directory(self):
+        # HOME is the work directory, beside the driver's bin.
+        self.assertEqual(self.offered("kiln -fno-om", command="~/../bin/kiln"),
+                         ["-fno-omit-frame-pointer"])
+        self.assertEqual(self.offered("kiln -x c+", command="~/../bin/kiln"),
+                         ["c++", "c++-cpp-output", "c++-header"])
 
     def test_board_options_come_first_after_m(self):
         offered = self.offered("kiln -m")

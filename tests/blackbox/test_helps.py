@@ -48,6 +48,10 @@ OPTION_TYPOS = (
     ("-fsomething-random-entirely", None),
     ("-fgo-prefx=x", None),  # near a Go option only
     ("-quiet", None),  # rejected, and near nothing offered
+    # The same option without its "no-" means the opposite.
+    ("-mno-soft-float", None),
+    ("-mno-big-endian", None),
+    ("-fno-visibility=hidden", None),
 )
 
 # Unknown values of enumerated options: the error line (with the suggestion

@@ -57,6 +57,18 @@ class ToolchainFileTest(KitTestCase):
             f"-DKILN_KIT={self.kit}", "-DKILN_BOARD=")
         self.assert_runs(build / "mixed", "answer 0, twice 42, tally 55\n")
 
+    def test_interprocedural_optimization_archives_with_the_kits_ar(self):
+        # CMake's LTO flags for clang, and its archiver for them, which must
+        # be the kit's: only its ar indexes the bitcode of LTO objects.
+        build = self.build_project(
+            f"-DCMAKE_TOOLCHAIN_FILE={self.kit}/share/kiln/powerpc-eabi.cmake",
+            "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON")
+        self.assert_runs(build / "counter", "Wii-class: tally of 1..10 is 55\n")
+        self.assert_runs(build / "mixed", "answer 1, twice 42, tally 55\n")
+        disassembly = self.assert_succeeds(
+            [self.kit / "powerpc-eabi" / "bin" / "objdump", "-d", build / "counter"]).stdout
+        self.assertNotRegex(disassembly, r"\tbl\s+[0-9a-f]+ <tally>")
+
     def test_assembler_sources_rebuild_when_an_included_file_changes(self):
         # The .S source's dependency file names what it includes.
         project = self.work / "project"

@@ -134,6 +134,19 @@ class CrossLanguageInlineTest(LtoTestCase):
                 self.assertEqual(self.calls("cross.elf", "twice"), calls)
                 self.assertEqual(self.calls("cross.elf", "half"), calls)
 
+    def test_every_processor_name_links_quietly_and_inlines(self):
+        # LLVM spells some processors otherwise (G3 is its g3) and knows
+        # others not at all; the link must take each as the compiles did.
+        for cpu in ("750", "G3", "power7", "8548", "e300c3", "powerpc"):
+            with self.subTest(cpu=cpu):
+                self.kiln(f"-mcpu={cpu}", "-O2", "-flto", "-c", "cross.c")
+                self.kiln(f"-mcpu={cpu}", "-O2", "-flto", "-c", "cross.d", "-o", "cross-d.o")
+                result = self.kiln(f"-mcpu={cpu}", "-O2", "-flto", "-o", "cross.elf",
+                                   "cross-d.o", "cross.o")
+                self.assertEqual(result.stderr, "")
+                self.assert_runs("cross.elf", "", CROSS_STATUS)
+                self.assertEqual(self.calls("cross.elf", "twice"), 0)
+
     def test_lto_objects_are_claimed_from_an_archive(self):
         self.kiln("-mrvl", "-O2", "-flto", "-c", "cross.c")
         result = self.run_program([self.kit / "powerpc-eabi" / "bin" / "ar", "rcs",
@@ -211,6 +224,17 @@ class FailingLtoBuildTest(LtoTestCase):
                 self.assertTrue(result.stderr.startswith(message), result.describe())
                 self.assertNotIn("warning", result.stderr)
                 self.assertEqual(sorted(p.name for p in self.work.iterdir()), ["bad.c", "bad.d"])
+
+    @requires_ldc2
+    def test_an_output_that_cannot_be_written_is_named_in_the_wrappers_message(self):
+        self.write("part.c", "int part(void) { return 1; }\n")
+        self.write("part.d", "extern (C) int part() { return 1; }\n")
+        for source, program in (("part.c", "compc"), ("part.d", "compd")):
+            with self.subTest(source=source):
+                result = self.kiln("-mrvl", "-flto", "-S", source, "-o", "missing/part.s",
+                                   expect=1)
+                self.assertEqual(result.stderr, f"{program}: error: cannot write"
+                                 " 'missing/part.s': No such file or directory\n")
 
     def test_an_undefined_symbol_fails_the_link_and_leaves_no_temporary_file(self):
         self.write("calls.c", UNDEFINED)

@@ -130,6 +130,8 @@ TEST(SuggestOption, SlipsGetTheSpellingMeant) {
       {"-fsomething-random-entirely", ""},
       {"-mcpu=pentium", ""},
       {"-fgo-prefx=x", ""},  // near a Go row only
+      {"-mno-soft-float", ""},  // the opposite of what was typed
+      {"-fno-visibility=hidden", ""},
   };
   for (const suggestion_case &c : cases)
     EXPECT_EQ(suggest_option(c.typed, compiler_languages), c.expected) << c.typed;

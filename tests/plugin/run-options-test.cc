@@ -94,6 +94,13 @@ const TranslateCase translate_cases[] = {
     {"the settings come in a fixed order",
      {"-save-temps", "-flto=2", "-mcpu=750", "-Os"},
      {"O2", "mcpu=750", "jobs=2", "save-temps"}},
+    // The names that LLVM spells otherwise or does not know, as clang
+    // takes them for the compile.
+    {"a processor LLVM spells in lower case", {"-mcpu=G3"}, {"mcpu=g3"}},
+    {"a POWER processor", {"-mcpu=power7"}, {"mcpu=pwr7"}},
+    {"an e500 by its part number", {"-mcpu=8548"}, {"mcpu=e500"}},
+    {"a processor LLVM does not know", {"-mcpu=e300c3"}, {"mcpu=ppc"}},
+    {"the last processor wins after renaming", {"-mcpu=G3", "-mcpu=7450"}, {"mcpu=7450"}},
     {"spellings that only begin like a switch", {"-O2x", "-mcpu", "-Ofastest"}, {}},
 };
 
