@@ -15,8 +15,8 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/reporting.h"
 #include "driver/prefixes.h"
+#include "driver/reporting.h"
 #include "driver/temp-files.h"
 #include "host/pex-common.h"
 #include "host/strsignal.h"

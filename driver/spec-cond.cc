@@ -328,8 +328,8 @@ condition_body read_condition_body(const char *p) {
 
 // Evaluates the body of an alternative when `matched`; false when the
 // evaluation failed. `atom` is what %* stands for when the body substitutes.
-bool process_brace_body(spec_evaluator &ev, const condition_body &body, std::string_view atom, bool starred,
-                        bool matched) {
+bool process_brace_body(spec_evaluator &ev, const condition_body &body, std::string_view atom,
+                        bool starred, bool matched) {
   if (!body.terminated() || (body.substitutes && !starred))
     fatal_error("braced spec body %qs is invalid", body.start);
   if (!matched)

@@ -11,7 +11,6 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
-#include "driver/file-guards.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
