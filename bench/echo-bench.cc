@@ -14,9 +14,6 @@
 //
 // Usage: echo-bench PATH-TO-KILN [PATH-TO-BASELINE-KILN]
 
-#include <stdlib.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -36,52 +33,33 @@ const char *const mixed_pool[] = {
     "-mcpu=750", "-mhard-float", "-m32", "-m64", "-mno-altivec",                 // target
 };
 
-// A private installation: the driver, the linker plugin the link step
-// looks for, and a D source.
-fs::path make_tree(const char *kiln) {
-  char pattern[] = "/tmp/kiln-bench-XXXXXX";
-  fs::path tree = mkdtemp(pattern);
-  fs::create_directories(tree / "bin");
-  fs::create_directories(tree / "libexec/kiln/powerpc-eabi/4.8.2");
-  fs::create_directories(tree / "work");
-  fs::copy_file(kiln, tree / "bin/kiln");
-  std::FILE *plugin = std::fopen((tree / "libexec/kiln/powerpc-eabi/4.8.2/libltoplug.so").c_str(), "w");
-  std::fclose(plugin);
-  std::FILE *source = std::fopen((tree / "work/main.d").c_str(), "w");
-  std::fputs("void main() {}\n", source);
-  std::fclose(source);
-  return tree;
-}
-
 // One installed driver under measurement.
 struct subject {
   fs::path tree;
   std::string kiln;
 };
 
+// A private installation: the driver, the linker plugin the link step
+// looks for, and a D source.
+subject install(const char *kiln) {
+  fs::path tree = bench::make_temp_dir("kiln-bench");
+  std::string installed = bench::install_driver(tree, kiln);
+  bench::write_file(tree / "work/main.d", "void main() {}\n");
+  return {tree, installed};
+}
+
 // The arguments after the program name, run by each subject in turn.
 // Returns each subject's median time; the drivers must succeed.
 std::vector<double> medians(int runs, const std::vector<subject> &subjects,
                             const std::vector<std::string> &rest) {
-  std::vector<std::vector<double>> times(subjects.size());
-  for (int run = -1; run < runs; ++run)
-    for (size_t s = 0; s < subjects.size(); ++s) {
-      std::vector<std::string> args{subjects[s].kiln};
-      args.insert(args.end(), rest.begin(), rest.end());
-      bench::run_result result = bench::run(args, subjects[s].tree / "work");
-      if (!(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)) {
-        std::fprintf(stderr, "echo-bench: %s failed on its command line\n", subjects[s].kiln.c_str());
-        std::exit(1);
-      }
-      if (run >= 0)  // the first run only warms up
-        times[s].push_back(result.seconds);
-    }
-  std::vector<double> result;
-  for (std::vector<double> &t : times) {
-    std::sort(t.begin(), t.end());
-    result.push_back(t[t.size() / 2]);
+  std::vector<bench::invocation> commands;
+  for (const subject &s : subjects) {
+    std::vector<std::string> args{s.kiln};
+    args.insert(args.end(), rest.begin(), rest.end());
+    bench::run_checked(args, s.tree / "work");  // which also warms up
+    commands.push_back({args, s.tree / "work"});
   }
-  return result;
+  return bench::medians_taking_turns(runs, commands);
 }
 
 // Prints a line: the label, then per subject the time and, when `count`
@@ -107,10 +85,8 @@ int main(int argc, char **argv) {
   bench::raise_stack_limit();
 
   std::vector<subject> subjects;
-  for (int i = 1; i < argc; ++i) {
-    fs::path tree = make_tree(argv[i]);
-    subjects.push_back({tree, (tree / "bin/kiln").string()});
-  }
+  for (int i = 1; i < argc; ++i)
+    subjects.push_back(install(argv[i]));
   std::printf("%-36s", "");
   for (int i = 1; i < argc; ++i)
     std::printf(" %-30s", argv[i]);

@@ -10,13 +10,11 @@
 //
 // Usage: helps-bench PATH-TO-KILN PATH-TO-EARLIER-KILN
 
-#include <stdlib.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench-support.h"
@@ -33,35 +31,9 @@ constexpr unsigned compiler_languages = 0x008 | 0x010 | 0x020 | 0x200 | 0x400;
 // linker plugin the link step looks for, and a D source.
 fs::path make_tree(const fs::path &root, const std::string &name, const char *kiln) {
   fs::path tree = root / name;
-  fs::create_directories(tree / "bin");
-  fs::create_directories(tree / "libexec/kiln/powerpc-eabi/4.8.2");
-  fs::create_directories(tree / "work");
-  fs::copy_file(kiln, tree / "bin/kiln");
-  std::FILE *plugin =
-      std::fopen((tree / "libexec/kiln/powerpc-eabi/4.8.2/libltoplug.so").c_str(), "w");
-  std::fclose(plugin);
-  std::FILE *source = std::fopen((tree / "work/main.d").c_str(), "w");
-  std::fputs("void main() {}\n", source);
-  std::fclose(source);
+  bench::install_driver(tree, kiln);
+  bench::write_file(tree / "work/main.d", "void main() {}\n");
   return tree;
-}
-
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// The medians of `runs` runs of each command, the two taking turns so that
-// a change in the machine's load falls on both alike.
-std::pair<double, double> side_by_side(int runs, const std::vector<std::string> &a,
-                                       const std::vector<std::string> &b, const fs::path &dir_a,
-                                       const fs::path &dir_b) {
-  std::vector<double> times_a, times_b;
-  for (int i = 0; i < runs; ++i) {
-    times_a.push_back(bench::run(a, dir_a).seconds);
-    times_b.push_back(bench::run(b, dir_b).seconds);
-  }
-  return {median(times_a), median(times_b)};
 }
 
 template <typename F>
@@ -81,19 +53,24 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: helps-bench PATH-TO-KILN PATH-TO-EARLIER-KILN\n");
     return 2;
   }
-  char pattern[] = "/tmp/kiln-helps-bench-XXXXXX";
-  fs::path root = mkdtemp(pattern);
+  fs::path root = bench::make_temp_dir("kiln-helps-bench");
   fs::path now = make_tree(root, "now", argv[1]);
   fs::path before = make_tree(root, "before", argv[2]);
   std::vector<std::string> example = {"-###", "-mrvl", "-O2", "-o", "app.elf", "main.d"};
   auto command = [&](const fs::path &tree, std::vector<std::string> args) {
     args.insert(args.begin(), (tree / "bin/kiln").string());
-    return args;
+    return bench::invocation{args, tree / "work"};
   };
 
+  // The median times of the two drivers on the same arguments, their runs
+  // taking turns.
   const int runs = 301;
-  auto [t_now, t_before] = side_by_side(runs, command(now, example), command(before, example),
-                                        now / "work", before / "work");
+  auto side_by_side = [&](const std::vector<std::string> &args) {
+    std::vector<double> t =
+        bench::medians_taking_turns(runs, {command(now, args), command(before, args)});
+    return std::pair{t[0], t[1]};
+  };
+  auto [t_now, t_before] = side_by_side(example);
   std::printf("kiln -### -mrvl -O2 -o app.elf main.d (median of %d runs each):\n", runs);
   std::printf("  this driver:    %8.3f ms\n  earlier driver: %8.3f ms\n", t_now * 1e3,
               t_before * 1e3);
@@ -101,8 +78,7 @@ int main(int argc, char **argv) {
 
   std::vector<std::string> mistyped = example;
   mistyped.insert(mistyped.begin() + 1, "-fno-omit-frame-ponter");
-  auto [m_now, m_before] = side_by_side(runs, command(now, mistyped), command(before, mistyped),
-                                        now / "work", before / "work");
+  auto [m_now, m_before] = side_by_side(mistyped);
   std::printf("the same with -fno-omit-frame-ponter (an error, with a suggestion now):\n");
   std::printf("  this driver:    %8.3f ms\n  earlier driver: %8.3f ms\n", m_now * 1e3,
               m_before * 1e3);

@@ -11,8 +11,6 @@
 //
 // Usage: inputs-bench PATH-TO-KILN
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,22 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t most_inputs = 100000;
-
-// A private installation: the driver, the linker plugin the link step looks
-// for, the inputs, and the directory for temporary files.
-fs::path make_tree(const char *kiln) {
-  char pattern[] = "/tmp/kiln-inputs-bench-XXXXXX";
-  fs::path tree = mkdtemp(pattern);
-  fs::create_directories(tree / "bin");
-  fs::create_directories(tree / "libexec/kiln/powerpc-eabi/4.8.2");
-  fs::create_directories(tree / "work");
-  fs::create_directories(tree / "tmp");
-  fs::copy_file(kiln, tree / "bin/kiln");
-  std::FILE *plugin =
-      std::fopen((tree / "libexec/kiln/powerpc-eabi/4.8.2/libltoplug.so").c_str(), "w");
-  std::fclose(plugin);
-  return tree;
-}
 
 std::string input_name(size_t i) { return "in" + std::to_string(i) + (i % 2 ? ".c" : ".d"); }
 
@@ -58,15 +40,12 @@ void make_inputs(const fs::path &work) {
 }
 
 // Times the run of `args` (median of `rounds`) after checking that it
-// succeeds; prints the time for `n` inputs and returns it, or a negative
-// value when the driver failed.
+// succeeds; prints the time for `n` inputs and returns it.
 double time_inputs(const std::vector<std::string> &args, const fs::path &work, size_t n,
                    int rounds) {
   bench::run_result check = bench::run(args, work);
-  if (!(WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0)) {
-    std::fprintf(stderr, "inputs-bench: the driver failed on %zu inputs\n", n);
-    return -1;
-  }
+  if (!bench::succeeded(check))
+    bench::fail("the driver failed on " + std::to_string(n) + " inputs");
   double t = bench::median_seconds(rounds, args, work);
   std::printf("%7zu inputs: %9.2f ms, %7.1f us per input, peak memory %ld KiB", n, t * 1e3,
               t / double(n) * 1e6, check.max_rss_kib);
@@ -82,11 +61,13 @@ int main(int argc, char **argv) {
   }
   bench::raise_stack_limit();
 
-  fs::path tree = make_tree(argv[1]);
+  // A private installation: the driver, the linker plugin the link step
+  // looks for, the inputs, and the directory for temporary files.
+  fs::path tree = bench::make_temp_dir("kiln-inputs-bench");
+  std::string kiln = bench::install_driver(tree, argv[1]);
+  bench::use_own_tmpdir(tree);
   fs::path work = tree / "work";
   make_inputs(work);
-  setenv("TMPDIR", (tree / "tmp").c_str(), 1);
-  std::string kiln = (tree / "bin/kiln").string();
 
   double time_10k = 0;
   for (size_t n : {size_t(1000), size_t(10000), most_inputs}) {
@@ -94,8 +75,6 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < n; ++i)
       args.push_back(input_name(i));
     double t = time_inputs(args, work, n, n == most_inputs ? 3 : 5);
-    if (t < 0)
-      return 1;
     if (n == most_inputs)
       std::printf(" (%.1f times the time of 10,000)", t / time_10k);
     std::printf("\n");
@@ -109,8 +88,6 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < n; ++i)
       args.push_back(same_name_input(i));
     double t = time_inputs(args, work, n, 3);
-    if (t < 0)
-      return 1;
     if (n == most_same_name_inputs)
       std::printf(" (%.1f times the time of 1,000)", t / time_1k);
     std::printf("\n");

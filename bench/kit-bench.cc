@@ -32,11 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using bench::command_list;
 using bench::fail;
-using bench::median;
-using bench::median_difference;
 using bench::timings;
 
-const std::vector<std::string> sources = {"main.d", "sieve.d", "board.c"};
+// The width of the report's first column.
+constexpr int what_width = 56;
 
 // The commands with every run of compd or compc replaced by the compiler
 // command that the wrapper ran, which running them once with
@@ -58,68 +57,39 @@ command_list wrapped_commands(const command_list &commands, const fs::path &work
   return result;
 }
 
-void report(const char *what, const timings &times) {
-  std::printf("  %-56s %7.1f ms %7.1f ms\n", what, median(times.elapsed) * 1e3,
-              median(times.processor) * 1e3);
-}
-
-void report_share(const char *what, const timings &with, const timings &without,
-                  const timings &whole) {
-  double elapsed = median_difference(with.elapsed, without.elapsed);
-  double processor = median_difference(with.processor, without.processor);
-  std::printf("  %-56s %7.1f ms %7.1f ms  (%.1f%%, %.1f%% of the build)\n", what, elapsed * 1e3,
-              processor * 1e3, 100.0 * elapsed / median(whole.elapsed),
-              100.0 * processor / median(whole.processor));
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: kit-bench KIT-DIR EXAMPLE-DIR [ROUNDS]\n");
-    return 2;
-  }
-  fs::path kit = fs::absolute(argv[1]);
-  fs::path example = fs::absolute(argv[2]);
-  int rounds = argc == 4 ? std::atoi(argv[3]) : 21;
-  if (rounds < 1)
-    fail("ROUNDS must be at least 1");
-  std::string kiln = (kit / "bin/kiln").string();
-  if (!fs::is_regular_file(kiln))
-    fail("no kit at " + kit.string() + "; make it with kit/make-kit");
-
-  char pattern[] = "/tmp/kit-bench-XXXXXX";
-  fs::path base = mkdtemp(pattern);
+  bench::kit_arguments arguments = bench::read_kit_arguments(argc, argv);
+  fs::path base = bench::example_tree(arguments);
   fs::path work = base / "work";
-  fs::create_directories(work);
-  fs::create_directories(base / "tmp");
-  setenv("TMPDIR", (base / "tmp").c_str(), 1);
-  for (const std::string &source : sources)
-    fs::copy_file(example / source, work / source);
 
-  std::vector<std::string> build = {kiln, "-mrvl", "-O2", "-o", "hello.elf"};
-  build.insert(build.end(), sources.begin(), sources.end());
+  std::vector<std::string> build = {arguments.kiln, "-mrvl", "-O2", "-o", "hello.elf"};
+  build.insert(build.end(), bench::example_sources.begin(), bench::example_sources.end());
   bench::run_checked(build, work, base / "kiln-errors.txt");
 
   command_list commands = bench::echoed_commands(build, work);
   command_list compilers = wrapped_commands(commands, work);
 
   timings with_kiln, direct, with_compilers;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < arguments.rounds; ++round) {
     with_kiln.add({build}, work);
     direct.add(commands, work);
     with_compilers.add(compilers, work);
   }
 
-  std::printf("kit-bench: kiln -mrvl -O2 -o hello.elf main.d sieve.d board.c (%zu commands),\n"
-              "medians of %d rounds%*s elapsed processor\n",
-              commands.size(), rounds, 33, "");
-  report("kiln, the whole build", with_kiln);
-  report("the same commands, started directly", direct);
-  report("the same, with ldc2 and clang instead of compd and compc", with_compilers);
-  report_share("the driver's share (kiln - direct)", with_kiln, direct, with_kiln);
-  report_share("the wrappers' share (direct - ldc2 and clang)", direct, with_compilers,
-               with_kiln);
+  std::printf(
+      "kit-bench: kiln -mrvl -O2 -o hello.elf main.d sieve.d board.c (%zu commands),\n"
+      "medians of %d rounds%*s elapsed processor\n",
+      commands.size(), arguments.rounds, 33, "");
+  bench::print_timings(what_width, "kiln, the whole build", with_kiln);
+  bench::print_timings(what_width, "the same commands, started directly", direct);
+  bench::print_timings(what_width, "the same, with ldc2 and clang instead of compd and compc",
+                       with_compilers);
+  bench::print_share(what_width, "the driver's share (kiln - direct)", with_kiln, direct, with_kiln,
+                     "the build");
+  bench::print_share(what_width, "the wrappers' share (direct - ldc2 and clang)", direct,
+                     with_compilers, with_kiln, "the build");
   fs::remove_all(base);
   return 0;
 }

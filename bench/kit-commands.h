@@ -1,18 +1,17 @@
-// What the benchmarks of real builds through the demo kit share: running a
-// command that must succeed, the commands of a build as kiln's -### echo
-// gives them, and the elapsed and processor times of rounds of commands with
-// their medians.
+// What the benchmarks of real builds through the demo kit share: their
+// command line (KIT-DIR EXAMPLE-DIR [ROUNDS]) and a work directory with the
+// example's sources, the commands of a build as kiln's -### echo gives them,
+// and the elapsed and processor times of rounds of commands with their
+// medians, printed in columns.
 #pragma once
 
 #include <errno.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,29 +20,6 @@
 namespace bench {
 
 using command_list = std::vector<std::vector<std::string>>;
-
-// Ends the benchmark with a message that starts with its name.
-[[noreturn]] inline void fail(const std::string &message) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
-  std::exit(1);
-}
-
-// Runs `args`, which must succeed; with `stderr_path` its errors are kept.
-inline run_result run_checked(const std::vector<std::string> &args, const std::filesystem::path &dir,
-                              const std::filesystem::path &stderr_path = {}) {
-  run_result result = run(args, dir, stderr_path);
-  if (!(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0))
-    fail(args[0] + " failed" + (stderr_path.empty() ? "" : "; see " + stderr_path.string()));
-  return result;
-}
-
-inline std::vector<std::string> lines_of(const std::filesystem::path &file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 // The words of a command line as the -### echo and the wrappers' trace
 // write them: blanks separate, double and single quotes enclose, and a
@@ -86,18 +62,12 @@ inline std::vector<std::string> split_command(const std::string &line) {
   return words;
 }
 
-// The commands of one build, as kiln's -### echo gives them: the lines that
-// start with a blank.
+// The commands of one build, as kiln's -### echo gives them.
 inline command_list echoed_commands(const std::vector<std::string> &build,
                                     const std::filesystem::path &work) {
-  std::vector<std::string> echo = build;
-  echo.insert(echo.begin() + 1, "-###");
-  std::filesystem::path errors = work / "echo.txt";
-  run_checked(echo, work, errors);
   command_list commands;
-  for (const std::string &line : lines_of(errors))
-    if (!line.empty() && line[0] == ' ')
-      commands.push_back(split_command(line.substr(1)));
+  for (const std::string &line : echoed_lines(build, work))
+    commands.push_back(split_command(line));
   return commands;
 }
 
@@ -129,17 +99,71 @@ struct timings {
   }
 };
 
-inline double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // The median of the differences a[i] - b[i].
 inline double median_difference(const std::vector<double> &a, const std::vector<double> &b) {
   std::vector<double> differences;
   for (size_t i = 0; i < a.size(); ++i)
     differences.push_back(a[i] - b[i]);
   return median(differences);
+}
+
+// The example program's sources, in examples/hello.
+inline const std::vector<std::string> example_sources = {"main.d", "sieve.d", "board.c"};
+
+// What a kit benchmark is given: KIT-DIR EXAMPLE-DIR [ROUNDS].
+struct kit_arguments {
+  std::filesystem::path kit, example;
+  int rounds;
+  std::string kiln;  // the kit's driver
+};
+
+// Reads the command line, ending the benchmark with its usage (status 2)
+// when it is wrong, or with a message when the kit is missing.
+inline kit_arguments read_kit_arguments(int argc, char **argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s KIT-DIR EXAMPLE-DIR [ROUNDS]\n", program_invocation_short_name);
+    std::exit(2);
+  }
+  kit_arguments arguments;
+  arguments.kit = std::filesystem::absolute(argv[1]);
+  arguments.example = std::filesystem::absolute(argv[2]);
+  arguments.rounds = argc == 4 ? std::atoi(argv[3]) : 21;
+  if (arguments.rounds < 1)
+    fail("ROUNDS must be at least 1");
+  arguments.kiln = (arguments.kit / "bin/kiln").string();
+  if (!std::filesystem::is_regular_file(arguments.kiln))
+    fail("no kit at " + arguments.kit.string() + "; make it with kit/make-kit");
+  return arguments;
+}
+
+// The benchmark's own directory, with the driver's temporary files in its
+// tmp/ and a copy of the example's sources in its work/.
+inline std::filesystem::path example_tree(const kit_arguments &arguments) {
+  std::filesystem::path base = make_temp_dir(program_invocation_short_name);
+  std::filesystem::create_directories(base / "work");
+  use_own_tmpdir(base);
+  for (const std::string &source : example_sources)
+    std::filesystem::copy_file(arguments.example / source, base / "work" / source);
+  return base;
+}
+
+// A line of the report: what ran, in a column `width` wide, and its median
+// elapsed and processor times.
+inline void print_timings(int width, const char *what, const timings &times) {
+  std::printf("  %-*s %7.1f ms %7.1f ms\n", width, what, median(times.elapsed) * 1e3,
+              median(times.processor) * 1e3);
+}
+
+// A line of the report: the share of what `with` runs beyond `without`, as
+// the medians of the differences within each round, and as parts of
+// `whole`, which the line calls `whole_name`.
+inline void print_share(int width, const char *what, const timings &with, const timings &without,
+                        const timings &whole, const char *whole_name) {
+  double elapsed = median_difference(with.elapsed, without.elapsed);
+  double processor = median_difference(with.processor, without.processor);
+  std::printf("  %-*s %7.1f ms %7.1f ms  (%.1f%%, %.1f%% of %s)\n", width, what, elapsed * 1e3,
+              processor * 1e3, 100.0 * elapsed / median(whole.elapsed),
+              100.0 * processor / median(whole.processor), whole_name);
 }
 
 }  // namespace bench

@@ -36,11 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 using bench::command_list;
 using bench::fail;
-using bench::median;
-using bench::median_difference;
 using bench::timings;
 
-const std::vector<std::string> sources = {"main.d", "sieve.d", "board.c"};
+// The width of the report's first column.
+constexpr int what_width = 58;
+
 const std::vector<std::string> objects = {"main.o", "sieve.o", "board.o"};
 
 uint32_t big_endian(const std::vector<unsigned char> &data, size_t at, size_t bytes) {
@@ -84,49 +84,27 @@ std::vector<std::string> direct_link(std::vector<std::string> link, const std::s
   return direct;
 }
 
-void report(const char *what, const timings &times) {
-  std::printf("  %-58s %7.1f ms %7.1f ms\n", what, median(times.elapsed) * 1e3,
-              median(times.processor) * 1e3);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: lto-bench KIT-DIR EXAMPLE-DIR [ROUNDS]\n");
-    return 2;
-  }
-  fs::path kit = fs::absolute(argv[1]);
-  fs::path example = fs::absolute(argv[2]);
-  int rounds = argc == 4 ? std::atoi(argv[3]) : 21;
-  if (rounds < 1)
-    fail("ROUNDS must be at least 1");
-  std::string kiln = (kit / "bin/kiln").string();
-  fs::path llvm_plugin = kit / "libexec/kiln/powerpc-eabi/4.8.2/LLVMgold.so";
-  if (!fs::is_regular_file(kiln))
-    fail("no kit at " + kit.string() + "; make it with kit/make-kit");
+  bench::kit_arguments arguments = bench::read_kit_arguments(argc, argv);
+  fs::path llvm_plugin = arguments.kit / bench::libexec_dir / "LLVMgold.so";
   if (!fs::exists(llvm_plugin))
     fail("the kit has no LLVM linker plugin (package llvm-14-linker-tools)");
-
-  char pattern[] = "/tmp/lto-bench-XXXXXX";
-  fs::path base = mkdtemp(pattern);
+  fs::path base = bench::example_tree(arguments);
   fs::path work = base / "work";
-  fs::create_directories(work);
-  fs::create_directories(base / "tmp");
-  setenv("TMPDIR", (base / "tmp").c_str(), 1);
-  for (const std::string &source : sources)
-    fs::copy_file(example / source, work / source);
 
-  auto kiln_command = [&](std::vector<std::string> options, const std::vector<std::string> &inputs) {
-    options.insert(options.begin(), {kiln, "-mrvl", "-O2"});
+  auto kiln_command = [&](std::vector<std::string> options,
+                          const std::vector<std::string> &inputs) {
+    options.insert(options.begin(), {arguments.kiln, "-mrvl", "-O2"});
     options.insert(options.end(), inputs.begin(), inputs.end());
     return options;
   };
-  std::vector<std::string> plain = kiln_command({"-o", "plain.elf"}, sources);
-  std::vector<std::string> lto = kiln_command({"-flto", "-o", "lto.elf"}, sources);
+  std::vector<std::string> plain = kiln_command({"-o", "plain.elf"}, bench::example_sources);
+  std::vector<std::string> lto = kiln_command({"-flto", "-o", "lto.elf"}, bench::example_sources);
   std::vector<std::string> link = kiln_command({"-flto", "-o", "link.elf"}, objects);
   fs::path errors = base / "kiln-errors.txt";
-  bench::run_checked(kiln_command({"-flto", "-c"}, sources), work, errors);
+  bench::run_checked(kiln_command({"-flto", "-c"}, bench::example_sources), work, errors);
   for (const auto &command : {plain, lto, link})
     bench::run_checked(command, work, errors);
   command_list link_commands = bench::echoed_commands(link, work);
@@ -140,7 +118,7 @@ int main(int argc, char **argv) {
   // of links several times.
   constexpr int links_per_round = 4;
   timings with_plain, with_lto, with_link, with_direct;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < arguments.rounds; ++round) {
     with_plain.add({plain}, work);
     with_lto.add({lto}, work);
     for (int i = 0; i < links_per_round; ++i) {
@@ -150,20 +128,17 @@ int main(int argc, char **argv) {
   }
 
   std::printf("lto-bench: the example for -mrvl -O2, medians of %d rounds%*s elapsed processor\n",
-              rounds, 25, "");
-  report("kiln, the whole build", with_plain);
-  report("kiln -flto, the whole build", with_lto);
+              arguments.rounds, 25, "");
+  bench::print_timings(what_width, "kiln, the whole build", with_plain);
+  bench::print_timings(what_width, "kiln -flto, the whole build", with_lto);
   std::printf("  code (executable sections): %u bytes, with -flto %u bytes (%+.1f%%)\n",
               text_size(work / "plain.elf"), text_size(work / "lto.elf"),
               100.0 * (double(text_size(work / "lto.elf")) / text_size(work / "plain.elf") - 1));
-  report("kiln -flto, the link of the LTO objects", with_link);
-  report("the same ld command with LLVMgold.so named directly", with_direct);
-  double elapsed = median_difference(with_link.elapsed, with_direct.elapsed);
-  double processor = median_difference(with_link.processor, with_direct.processor);
-  std::printf("  %-58s %7.1f ms %7.1f ms  (%.1f%%, %.1f%% of the direct link)\n",
-              "the driver's and the kit plugin's share", elapsed * 1e3, processor * 1e3,
-              100.0 * elapsed / median(with_direct.elapsed),
-              100.0 * processor / median(with_direct.processor));
+  bench::print_timings(what_width, "kiln -flto, the link of the LTO objects", with_link);
+  bench::print_timings(what_width, "the same ld command with LLVMgold.so named directly",
+                       with_direct);
+  bench::print_share(what_width, "the driver's and the kit plugin's share", with_link, with_direct,
+                     with_direct, "the direct link");
   fs::remove_all(base);
   return 0;
 }

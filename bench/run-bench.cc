@@ -21,46 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `args`, which must succeed; with `stderr_path` its errors are kept.
-bench::run_result run_checked(const std::vector<std::string> &args, const fs::path &dir,
-                              const fs::path &stderr_path = {}) {
-  bench::run_result result = bench::run(args, dir, stderr_path);
-  if (!(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)) {
-    std::fprintf(stderr, "run-bench: %s failed\n", args[0].c_str());
-    std::exit(1);
-  }
-  return result;
-}
-
 // A private installation: the driver, fake children, the linker plugin and
 // a D source.
 fs::path make_tree(const char *kiln, const char *fake_tool) {
-  char pattern[] = "/tmp/kiln-run-bench-XXXXXX";
-  fs::path tree = mkdtemp(pattern);
-  fs::path libexec = tree / "libexec/kiln/powerpc-eabi/4.8.2";
+  fs::path tree = bench::make_temp_dir("kiln-run-bench");
+  bench::install_driver(tree, kiln);
+  fs::path libexec = tree / bench::libexec_dir;
   fs::path tools = tree / "powerpc-eabi/bin";
-  for (const fs::path &dir : {tree / "bin", libexec, tools, tree / "lib/kiln/powerpc-eabi/4.8.2",
-                              tree / "work", tree / "tmp", tree / "path"})
+  for (const fs::path &dir : {tools, tree / "lib/kiln/powerpc-eabi/4.8.2", tree / "path"})
     fs::create_directories(dir);
-  fs::copy_file(kiln, tree / "bin/kiln");
   fs::copy_file(fake_tool, libexec / "compd");
   fs::copy_file(fake_tool, tools / "as");
   fs::copy_file(fake_tool, tools / "ld");
-  std::ofstream(libexec / "libltoplug.so");
-  std::ofstream(tree / "work/main.d") << "void main() {}\n";
+  bench::write_file(tree / "work/main.d", "void main() {}\n");
   return tree;
-}
-
-// The commands the driver runs, as its -### echo shows them.
-std::vector<std::string> echoed_commands(const std::string &kiln, const fs::path &work) {
-  fs::path errors = work / "echo.txt";
-  run_checked({kiln, "-###", "-o", "app.elf", "main.d"}, work, errors);
-  std::vector<std::string> commands;
-  std::ifstream lines(errors);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty() && line[0] == ' ')
-      commands.push_back(line.substr(1));
-  return commands;
 }
 
 }  // namespace
@@ -73,16 +47,14 @@ int main(int argc, char **argv) {
   fs::path tree = make_tree(argv[1], argv[2]);
   fs::path work = tree / "work";
   std::string kiln = (tree / "bin/kiln").string();
-  setenv("TMPDIR", (tree / "tmp").c_str(), 1);
+  bench::use_own_tmpdir(tree);
   // Only the tree's programs may run.
   setenv("PATH", (tree / "path").c_str(), 1);
 
   // The script starts the same three children with the same arguments.
-  std::vector<std::string> commands = echoed_commands(kiln, work);
-  if (commands.size() != 3) {
-    std::fprintf(stderr, "run-bench: expected three commands from -###\n");
-    return 1;
-  }
+  std::vector<std::string> commands = bench::echoed_lines({kiln, "-o", "app.elf", "main.d"}, work);
+  if (commands.size() != 3)
+    bench::fail("expected three commands from -###");
   fs::path script = tree / "three-children.sh";
   {
     std::ofstream out(script);
@@ -93,7 +65,7 @@ int main(int argc, char **argv) {
   std::ofstream(one) << commands[1] << "\n";
 
   const int runs = 101;
-  run_checked({kiln, "-o", "app.elf", "main.d"}, work);
+  bench::run_checked({kiln, "-o", "app.elf", "main.d"}, work);
   double driver = bench::median_seconds(runs, {kiln, "-o", "app.elf", "main.d"}, work);
   double direct = bench::median_seconds(runs, {"/bin/sh", script.string()}, work);
   double single = bench::median_seconds(runs, {"/bin/sh", one.string()}, work);
@@ -103,10 +75,10 @@ int main(int argc, char **argv) {
   fs::path link = tree.string() + "-link";
   fs::create_directory_symlink(tree, link);
   std::string linked_kiln = (link / "bin/kiln").string();
-  run_checked({linked_kiln, "-o", "app.elf", "main.d"}, work);
+  bench::run_checked({linked_kiln, "-o", "app.elf", "main.d"}, work);
   double through_link = bench::median_seconds(runs, {linked_kiln, "-o", "app.elf", "main.d"}, work);
-  long rss = run_checked({kiln, "-o", "app.elf", "main.d"}, work).max_rss_kib;
-  long rss_echo = run_checked({kiln, "-###", "-o", "app.elf", "main.d"}, work).max_rss_kib;
+  long rss = bench::run_checked({kiln, "-o", "app.elf", "main.d"}, work).max_rss_kib;
+  long rss_echo = bench::run_checked({kiln, "-###", "-o", "app.elf", "main.d"}, work).max_rss_kib;
 
   std::printf("driver, compile and link:         %7.3f ms (median of %d)\n", driver * 1e3, runs);
   std::printf("shell script, same three children: %7.3f ms\n", direct * 1e3);

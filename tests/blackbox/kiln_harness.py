@@ -20,11 +20,17 @@ run_on_terminal() does the same with standard error on a pseudo-terminal.
 The built programs come from the environment: KILN_BIN (the driver) and
 KILN_FAKE_TOOL (fake-tool); KILN_LINKER_PLUGIN names the plugin file.
 Set KILN_KEEP_TREES=1 to keep the trees for inspection.
+
+The module also holds what many tests expect of the driver: the message for
+a run without inputs, the one for an unknown option, and the form of its
+temporary file names.
 """
 
 import json
 import os
 import pty
+import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -43,6 +49,19 @@ LINKER_PLUGIN = os.environ.get("KILN_LINKER_PLUGIN", "libltoplug.so")
 
 # Variables passed on from the test's own environment (sanitizer settings).
 _PASSED_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+NO_INPUT = "kiln: fatal error: no input files\ncompilation terminated.\n"
+
+# The end of a temporary file name: "/cc", six characters, and the suffix
+# (group 1).
+TEMP_NAME = re.compile(r"/cc[A-Za-z0-9]{6}(\.[A-Za-z0-9.]*)?$")
+
+
+def unrecognized(option, meant=None):
+    """The error for an unknown option, with the spelling suggested for it
+    when `meant` is given."""
+    line = f"kiln: error: unrecognized command line option '{option}'"
+    return line + (f"; did you mean '{meant}'?\n" if meant else "\n")
 
 
 def built_program(variable):
@@ -169,6 +188,12 @@ class Result:
 
     def programs(self):
         return [c.program for c in self.log]
+
+    def echoed(self):
+        """The commands that -### wrote on standard error, each a list of
+        words (without the " |" that joins a pipe's commands)."""
+        return [shlex.split(line.removesuffix(" |")) for line in self.stderr.splitlines()
+                if line.startswith(" ")]
 
 
 def is_running(pid):

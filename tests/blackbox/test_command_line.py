@@ -5,14 +5,7 @@ statuses, for every kind of awkward argument vector."""
 import subprocess
 import unittest
 
-from kiln_harness import KilnTree
-
-NO_INPUT = "kiln: fatal error: no input files\ncompilation terminated.\n"
-
-
-def unrecognized(option):
-    return f"kiln: error: unrecognized command line option '{option}'\n"
-
+from kiln_harness import NO_INPUT, KilnTree, unrecognized
 
 
 class CommandLineTest(unittest.TestCase):

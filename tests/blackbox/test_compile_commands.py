@@ -2,15 +2,12 @@
 D pipeline, every kind of input, the boards' start files, libraries and
 linker scripts, the self specs, and the decisions of the main sequence."""
 
-import re
-import shlex
 import unittest
 
-from kiln_harness import KilnTree
+from kiln_harness import TEMP_NAME, KilnTree
 
 BOARD_FILES = ("rvl.ld", "pux.ld", "vgcpux.ld", "gcbpux.ld", "crt0.o", "ecrti.o", "crtbegin.o",
                "crtmain.o", "crtend.o", "ecrtn.o")
-TEMP = re.compile(r"/cc[A-Za-z0-9]{6}(\.[A-Za-z0-9.]*)?$")
 
 
 class CompileCommandsTest(unittest.TestCase):
@@ -29,16 +26,11 @@ class CompileCommandsTest(unittest.TestCase):
         result = self.tree.run(["-###"] + list(args))
         self.assertEqual(result.returncode, status, result.stderr)
         self.assertEqual(result.commands(), [], "-### must run nothing")
-        commands = []
-        for line in result.stderr.splitlines():
-            if not line.startswith(" "):
-                continue
-            words = shlex.split(line.removesuffix(" |"))
-            commands.append([words[0].rsplit("/", 1)[-1]] + [self.shorten(w) for w in words[1:]])
-        return commands
+        return [[words[0].rsplit("/", 1)[-1]] + [self.shorten(w) for w in words[1:]]
+                for words in result.echoed()]
 
     def shorten(self, word):
-        match = TEMP.search(word)
+        match = TEMP_NAME.search(word)
         if match and word.startswith(str(self.tree.tmpdir)):
             return "T" + (match.group(1) or "")
         if word.startswith(self.lib + "/"):

@@ -6,15 +6,7 @@ messages on a terminal, switched by each colour option and by KILN_COLORS."""
 import re
 import unittest
 
-from kiln_harness import KilnTree
-
-NO_INPUT = "kiln: fatal error: no input files\ncompilation terminated.\n"
-
-
-def unrecognized(option, meant=None):
-    line = f"kiln: error: unrecognized command line option '{option}'"
-    return line + (f"; did you mean '{meant}'?\n" if meant else "\n")
-
+from kiln_harness import NO_INPUT, KilnTree, unrecognized
 
 # Mistyped options, each alone on the command line, and the spelling the
 # driver suggests (None: no suggestion, the message as it always was).

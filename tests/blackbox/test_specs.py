@@ -2,13 +2,9 @@
 installation's and the user's specs files changing the commands, and the
 messages for specs files that cannot be read or are malformed."""
 
-import re
-import shlex
 import unittest
 
-from kiln_harness import KilnTree
-
-TEMP = re.compile(r"/cc[A-Za-z0-9]{6}(\.[A-Za-z0-9.]*)?$")
+from kiln_harness import TEMP_NAME, KilnTree
 
 
 def parse_listing(text):
@@ -47,11 +43,9 @@ class SpecsTest(unittest.TestCase):
         result = self.run_kiln("-###", *args)
         self.assertEqual(result.returncode, 0, result.stderr)
         commands = []
-        for line in result.stderr.splitlines():
-            if line.startswith(" "):
-                words = shlex.split(line.removesuffix(" |"))
-                temporary = [TEMP.sub(lambda m: "/T" + (m.group(1) or ""), w) for w in words[1:]]
-                commands.append([words[0].rsplit("/", 1)[-1]] + temporary)
+        for words in result.echoed():
+            temporary = [TEMP_NAME.sub(lambda m: "/T" + (m.group(1) or ""), w) for w in words[1:]]
+            commands.append([words[0].rsplit("/", 1)[-1]] + temporary)
         return commands
 
     def test_dumpspecs_lists_the_built_in_specs(self):

@@ -127,6 +127,12 @@ class KitTestCase(unittest.TestCase):
         return Run(args=list(args), returncode=completed.returncode,
                    stdout=completed.stdout, stderr=completed.stderr)
 
+    def assert_succeeds(self, args, cwd=None, env=None, timeout=60):
+        """Runs a program as run_program does; it must exit with 0."""
+        result = self.run_program(args, cwd=cwd, env=env, timeout=timeout)
+        self.assertEqual(result.returncode, 0, result.describe())
+        return result
+
     def kiln(self, *args, cwd=None, env=None, expect=0):
         """Runs the kit's kiln in the work directory (or `cwd`). With an
         `expect`ed status (None: any) the status is checked; in any case no
@@ -183,3 +189,7 @@ def example_output(board_c, board_d):
     side report."""
     return (f"Hello from Kiln on the {board_c} board (D was built for: {board_d})\n"
             + EXAMPLE_FIGURES)
+
+
+# What the example writes for the Wii-class board (-mrvl).
+WII_OUTPUT = example_output("Wii-class (HW_RVL)", "Wii-class")

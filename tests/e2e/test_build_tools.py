@@ -89,20 +89,15 @@ class CMakeDialectsTest(KitTestCase):
                 settings = [f"-DCMAKE_TOOLCHAIN_FILE={self.kit}/share/kiln/powerpc-eabi.cmake",
                             f"-DDIALECT_C={c_standard}", f"-DDIALECT_CXX={cxx_standard}",
                             "-DCMAKE_COLOR_DIAGNOSTICS=ON"]
-                self.succeed([CMAKE, "-S", DIALECTS_PROJECT, "-B", build, "-G", "Ninja",
-                              *settings])
-                self.succeed([CMAKE, "--build", build])
+                self.assert_succeeds([CMAKE, "-S", DIALECTS_PROJECT, "-B", build, "-G", "Ninja",
+                                      *settings], timeout=120)
+                self.assert_succeeds([CMAKE, "--build", build], timeout=120)
                 # Each program checks its dialect (CMake leaves out the flag
                 # where it is clang's default).
                 for language, standard in (("c", c_standard), ("cxx", cxx_standard)):
                     for extensions in ("ON", "OFF") if standard else ():
                         self.assert_runs(build / f"{language}_{extensions}", "")
         self.assertEqual(os.listdir(self.tmpdir), [])
-
-    def succeed(self, args):
-        result = self.run_program(args, timeout=120)
-        self.assertEqual(result.returncode, 0, result.describe())
-        return result
 
 
 @requires_ldc2
@@ -157,8 +152,7 @@ class CcacheTest(KitTestCase):
                "CCACHE_TEMPDIR": str(self.base / "ccache-tmp")}
         if compiler_type != "detected":
             env["CCACHE_COMPILERTYPE"] = compiler_type
-        result = self.run_program([CCACHE, self.kiln_path, *args], env=env)
-        self.assertEqual(result.returncode, 0, result.describe())
+        self.assert_succeeds([CCACHE, self.kiln_path, *args], env=env)
         return (self.base / f"ccache-{compiler_type}.log").read_text()
 
     def test_a_second_compile_hits_and_a_miss_compiles_once(self):
@@ -227,9 +221,7 @@ class DistccTest(KitTestCase):
     def distcc(self, *args):
         env = {"PATH": f"{self.kit}/bin:/usr/bin:/bin", "DISTCC_HOSTS": f"127.0.0.1:{self.port}",
                "DISTCC_FALLBACK": "0", "DISTCC_DIR": str(self.base / "distcc")}
-        result = self.run_program([DISTCC, "kiln", *args], env=env)
-        self.assertEqual(result.returncode, 0, result.describe())
-        return result
+        return self.assert_succeeds([DISTCC, "kiln", *args], env=env)
 
     def test_c_compiles_on_the_server_into_the_local_object(self):
         self.write("unit.c", C_SOURCE)

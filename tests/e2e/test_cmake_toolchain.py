@@ -19,11 +19,6 @@ NINJA = shutil.which("ninja")
 
 @unittest.skipUnless(CMAKE and CTEST and NINJA, "cmake, ctest or ninja is not installed")
 class ToolchainFileTest(KitTestCase):
-    def assert_succeeds(self, args, cwd=None):
-        result = self.run_program(args, cwd=cwd)
-        self.assertEqual(result.returncode, 0, result.describe())
-        return result
-
     def build_project(self, *settings):
         build = self.work / "build"
         self.assert_succeeds([CMAKE, "-S", PROJECT, "-B", build, "-G", "Ninja", *settings])

@@ -7,10 +7,8 @@ stays in TMPDIR."""
 import unittest
 from pathlib import Path
 
-from kit_support import (EXAMPLE_SOURCES, EXAMPLE_STATUS, ElfHeader, KitTestCase,
-                         example_output, requires_ldc2)
-
-WII_OUTPUT = example_output("Wii-class (HW_RVL)", "Wii-class")
+from kit_support import (EXAMPLE_SOURCES, EXAMPLE_STATUS, WII_OUTPUT, ElfHeader, KitTestCase,
+                         requires_ldc2)
 
 ASSEMBLER_WITH_CPP = """
 #define ANSWER 42

@@ -349,8 +349,7 @@ class ToolchainQueriesTest(KitTestCase):
                                  ("--help=d", "-fbounds-check=on|safe|off"),
                                  ("--help", "Usage: compd [options] file.d...")):
             with self.subTest(option=option):
-                result = self.run_program([compd, option, "-o", "help.s"])
-                self.assertEqual(result.returncode, 0, result.describe())
+                result = self.assert_succeeds([compd, option, "-o", "help.s"])
                 self.assertIn(expected, result.stdout)
                 self.assertEqual((self.work / "help.s").read_text(), "")
         result = self.run_program([compd, "--help=nonsense"])

@@ -256,9 +256,7 @@ class MakeProjectTest(ProjectTestCase):
 @unittest.skipUnless(NINJA, "ninja is not installed")
 class NinjaProjectTest(ProjectTestCase):
     def ninja(self, *args):
-        result = self.run_program([NINJA, *args])
-        self.assertEqual(result.returncode, 0, result.describe())
-        return result
+        return self.assert_succeeds([NINJA, *args])
 
     def test_ninja_depfiles_of_c_and_d_rebuild_exactly(self):
         self.write_project()

@@ -13,10 +13,8 @@ import struct
 import unittest
 from pathlib import Path
 
-from kit_support import (EXAMPLE_SOURCES, EXAMPLE_STATUS, KitTestCase, example_output,
+from kit_support import (EXAMPLE_SOURCES, EXAMPLE_STATUS, WII_OUTPUT, KitTestCase,
                          requires_ldc2)
-
-WII_OUTPUT = example_output("Wii-class (HW_RVL)", "Wii-class")
 
 # A D function calling a small C function and a C function calling a small
 # D one; main (in D) calls both. The program exits with
@@ -58,9 +56,8 @@ def text_size(path):
 class LtoTestCase(KitTestCase):
     def objdump(self, program):
         """The disassembly of a program, by the kit's objdump."""
-        result = self.run_program([self.kit / "powerpc-eabi" / "bin" / "objdump", "-d", program])
-        self.assertEqual(result.returncode, 0, result.describe())
-        return result.stdout
+        objdump = self.kit / "powerpc-eabi" / "bin" / "objdump"
+        return self.assert_succeeds([objdump, "-d", program]).stdout
 
     def calls(self, program, function):
         """How many calls to `function` the program's code makes."""
@@ -105,9 +102,7 @@ class LtoExampleTest(LtoTestCase):
                          "main.o", "sieve.o", "board.o")
         link = [line for line in echo.stderr.splitlines() if line.startswith(" ")][-1]
         options = self.write("options", "'-mrvl' '-O2' '-save-temps' '-mcpu=750'")
-        result = self.run_program(shlex.split(link),
-                                  env={"COLLECT_KILN_OPTIONS": f"@{options}"})
-        self.assertEqual(result.returncode, 0, result.describe())
+        self.assert_succeeds(shlex.split(link), env={"COLLECT_KILN_OPTIONS": f"@{options}"})
         self.assert_runs("hello.elf", WII_OUTPUT, EXAMPLE_STATUS)
         self.assertTrue((self.work / "hello.elf.lto.o").is_file())
 
@@ -149,9 +144,8 @@ class CrossLanguageInlineTest(LtoTestCase):
 
     def test_lto_objects_are_claimed_from_an_archive(self):
         self.kiln("-mrvl", "-O2", "-flto", "-c", "cross.c")
-        result = self.run_program([self.kit / "powerpc-eabi" / "bin" / "ar", "rcs",
-                                   "libcross.a", "cross.o"])
-        self.assertEqual(result.returncode, 0, result.describe())
+        self.assert_succeeds([self.kit / "powerpc-eabi" / "bin" / "ar", "rcs", "libcross.a",
+                              "cross.o"])
         self.kiln("-mrvl", "-O2", "-flto", "-o", "cross.elf", "cross.d", "-L.", "-lcross")
         self.assert_runs("cross.elf", "", CROSS_STATUS)
         self.assertEqual(self.calls("cross.elf", "twice"), 0)
