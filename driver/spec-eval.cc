@@ -330,6 +330,8 @@ const char *rest_of_line(const char *p, std::string *text) {
 
 const char *current_temp_filename() { return temp_name_table.temp_filename.c_str(); }
 
+void forget_temp_names() { temp_name_table = temp_name_state{}; }
+
 void store_arg(const std::string &arg, int delete_always, int delete_failure) {
   spec_eval.argbuf.push_back(arg);
   if (!delete_always && !delete_failure)

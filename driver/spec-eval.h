@@ -52,5 +52,9 @@ void do_specs_vec(const std::vector<std::string> &list);
 // The most recent temporary name; the process layer's base for its own.
 const char *current_temp_filename();
 
+// Forgets every temporary name made so far, so that a fuzz run starts
+// afresh; the driver itself keeps them for the whole run.
+void forget_temp_names();
+
 // The text with every blank and tab preceded by a backslash.
 std::string convert_white_space(const std::string &text);

@@ -70,3 +70,9 @@ void delete_temp_files() {
 void delete_failure_queue() { delete_all(failure_delete_queue.load()); }
 
 void clear_failure_queue() { failure_delete_queue.store(nullptr); }
+
+void forget_temp_files() {
+  always_delete_queue.store(nullptr);
+  failure_delete_queue.store(nullptr);
+  entry_store.clear();
+}

@@ -20,3 +20,8 @@ void delete_failure_queue();
 
 // Empties the failure list without deleting anything.
 void clear_failure_queue();
+
+// Empties both lists and frees their entries without deleting any file: for
+// a caller that starts afresh in the same process (each run of a fuzz
+// target), never while the signal handler may walk the lists.
+void forget_temp_files();

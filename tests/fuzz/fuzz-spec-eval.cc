@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_options_struct(&global_options, &global_options_set);
     record_switches();
     init_compilers();
+    clear_specs();
     init_spec();
     main_sequence = main_sequence_state{};
     spec_eval = spec_eval_state{};
