@@ -41,8 +41,9 @@ void pfatal_with_name(const char *name) {
 
 void fatal_signal(int sig) {
   std::signal(sig, SIG_DFL);
-  // The children go too, so that none writes a file after the clean-up.
-  host::pex_signal_children(sig);
+  // The children go too, and end before the clean-up, so that none writes
+  // a file after it.
+  host::pex_end_children(sig);
   delete_failure_queue();
   delete_temp_files();
   std::raise(sig);
@@ -70,8 +71,25 @@ bool compile_input_file_p(const infile &file) {
          file.chosen_compiler == main_sequence.input_file_compiler;
 }
 
+namespace {
+
+// The value "@FILE" that stands for option text too long for one
+// environment string: FILE holds the text. Each command of a run usually
+// gets the same text, so the file of the last text is used again.
+std::string collect_options_file_value(const std::string &options) {
+  static std::string last_options, last_value;
+  if (last_value.empty() || options != last_options) {
+    last_value = "@" + write_temp_file(options);
+    last_options = options;
+  }
+  return last_value;
+}
+
+}  // namespace
+
 void set_collect_kiln_options() {
-  std::string text = "COLLECT_KILN_OPTIONS=";
+  const std::string name = "COLLECT_KILN_OPTIONS=";
+  std::string text = name;
   auto quoted = [&](const std::string &word) {
     text += '\'';
     for (char c : word)
@@ -91,14 +109,18 @@ void set_collect_kiln_options() {
       quoted(arg);
     }
   }
+  if (!host::pex_environment_string_fits(text.size()))
+    text = name + collect_options_file_value(text.substr(name.size()));
   xputenv(text);
 }
 
 namespace {
 
-// A signal that the parent ignored stays ignored.
+// A closed terminal (SIGHUP), a quit key (SIGQUIT) and a reader that went
+// away (SIGPIPE, as in `kiln -v ... | head`) end the run as an interrupt
+// does. A signal that the parent ignored stays ignored.
 void install_signal_handlers() {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     struct sigaction current;
     if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
       std::signal(sig, fatal_signal);
@@ -430,6 +452,7 @@ void compile_and_link(const char *argv0) {
 }  // namespace
 
 int driver_main(int argc, char **argv) {
+  host::pex_open_standard_descriptors();
   // An empty argument vector still gets a program name.
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty())

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <string>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/driver.h"
 #include "host/filename.h"
+#include "host/make-temp-file.h"
 #include "options/opts.h"
 
 namespace {
@@ -70,6 +72,18 @@ void delete_temp_files() {
 void delete_failure_queue() { delete_all(failure_delete_queue.load()); }
 
 void clear_failure_queue() { failure_delete_queue.store(nullptr); }
+
+std::string write_temp_file(std::string_view text) {
+  const std::string name = host::make_temp_file(nullptr);
+  record_temp_file(name.c_str(), true, false);
+  FILE *file = std::fopen(name.c_str(), "w");
+  if (file == nullptr)
+    fatal_error("could not open temporary file %s: %m", name.c_str());
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written)
+    fatal_error("could not write to temporary file %s: %m", name.c_str());
+  return name;
+}
 
 void forget_temp_files() {
   always_delete_queue.store(nullptr);

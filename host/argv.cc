@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "host/filename.h"
 #include "host/xmalloc.h"
 
 namespace host {
@@ -73,9 +74,11 @@ void skip_space(std::string_view text, std::size_t &pos) {
 // the reader grow without bound.
 constexpr std::size_t max_streamed_size = std::size_t(64) << 20;
 
+// Reported with the program's base name, as the driver's own messages are.
 [[noreturn]] void response_file_error(const std::string &program, const char *path,
                                       const char *problem) {
-  std::fprintf(stderr, "%s: error: response file %s %s\n", program.c_str(), path, problem);
+  std::fprintf(stderr, "%s: error: response file %s %s\n", lbasename(program.c_str()), path,
+               problem);
   xexit(1);
 }
 
