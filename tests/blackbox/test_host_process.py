@@ -117,13 +117,14 @@ class HostProcessTest(unittest.TestCase):
                 self.assertIn("app.elf", self.tree.files())
 
     def test_a_reader_that_goes_away_ends_the_run_cleanly(self):
-        # `head` leaves after the first byte of the -v report; the driver's
-        # next report line, once the compiler is done, meets a closed pipe.
-        result = self.run_shell('"$KILN" -v -o app.elf main.d 2>&1 | head -c 1 >/dev/null;'
-                                ' echo "${PIPESTATUS[0]}"',
+        # The reader leaves once the -v report shows the compiler's command;
+        # the driver's next report line, once the compiler is done (and has
+        # written its temporary assembly), meets a closed pipe.
+        result = self.run_shell('FAKE_TOOL_SLEEP=compd=0.5 "$KILN" -v -o app.elf main.d 2>&1 |'
+                                ' /usr/bin/grep -q -e -quiet; echo "${PIPESTATUS[0]}"',
                                 timeout=60)
         self.assertEqual(result.stdout, f"{128 + signal.SIGPIPE}\n", result.stderr)
-        self.assertNotIn("ld", result.programs())
+        self.assertEqual(result.programs(), ["compd"])
         self.assert_no_temp_files()
         self.assertNotIn("app.elf", self.tree.files())
 
