@@ -146,11 +146,11 @@ std::string response_file_argument(const std::vector<std::string> &argument_vect
   if (stream == nullptr)
     fatal_error("cannot make a response file: %m");
   const std::vector<std::string> arguments(argument_vector.begin() + 1, argument_vector.end());
-  const int failed = host::writeargv(arguments, stream);
+  const int write_failed = host::writeargv(arguments, stream);
   std::fclose(stream);
   const std::string text(buffer, size);
   std::free(buffer);
-  if (failed)
+  if (write_failed)
     fatal_error("cannot make a response file: %m");
   return "@" + write_temp_file(text);
 }

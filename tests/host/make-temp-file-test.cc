@@ -204,14 +204,27 @@ TEST(MakeTempFileDeathTest, FailureReportsTheDirectoryAndRunsTheCleanUp) {
       ::testing::ExitedWithCode(1), ::testing::Eq(expected));
 }
 
+// The descriptors that use_every_descriptor opened.
+int first_used_descriptor = -1, last_used_descriptor = -1;
+
+// Frees them again at exit, for the sanitizers' own checks then.
+void release_descriptors() {
+  for (int fd = first_used_descriptor; fd >= 0 && fd <= last_used_descriptor; ++fd)
+    close(fd);
+}
+
 // Leaves no descriptor free: every number below the limit is in use.
 void use_every_descriptor() {
   int fd;
   while ((fd = open("/dev/null", O_RDONLY)) >= 0 && fd < 64) {
+    if (first_used_descriptor < 0)
+      first_used_descriptor = fd;
+    last_used_descriptor = fd;
   }
+  last_used_descriptor = fd;
   rlimit limit{};
   limit.rlim_cur = limit.rlim_max = rlim_t(fd);
-  if (fd < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0)
+  if (fd < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0 || std::atexit(release_descriptors) != 0)
     std::abort();
 }
 
