@@ -109,8 +109,8 @@ class HostProcessTest(unittest.TestCase):
         for name in ("HUP", "QUIT", "PIPE"):
             with self.subTest(signal=name):
                 result = self.run_shell(
-                    f"trap '' {name}; \"$KILN\" -o app.elf main.d & kiln=$!;"
-                    f" sleep 0.5; kill -{name} $kiln; wait $kiln",
+                    f"trap '' {name}; FAKE_TOOL_SLEEP=compd=1.5 \"$KILN\" -o app.elf main.d &"
+                    f" kiln=$!; sleep 0.5; kill -{name} $kiln && wait $kiln",
                     timeout=30)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.programs(), ["compd", "as", "ld"])
