@@ -15,7 +15,9 @@
 #include "driver/prefixes.h"
 #include "driver/reporting.h"
 #include "driver/specs.h"
+#include "driver/temp-files.h"
 #include "host/host-conventions.h"
+#include "host/pex-common.h"
 #include "options/opts-suggest.h"
 
 command_line_state command_line;
@@ -392,8 +394,25 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
   }
 }
 
+namespace {
+
+// The value "@FILE" that stands for option text too long for one
+// environment string: FILE holds the text. Each command of a run usually
+// gets the same text, so the file of the last text is used again.
+std::string collect_options_file_value(const std::string &options) {
+  static std::string last_options, last_value;
+  if (last_value.empty() || options != last_options) {
+    last_value = "@" + write_temp_file(options);
+    last_options = options;
+  }
+  return last_value;
+}
+
+}  // namespace
+
 void set_collect_kiln_options() {
-  std::string text = "COLLECT_KILN_OPTIONS=";
+  const std::string_view name = "COLLECT_KILN_OPTIONS=";
+  std::string text(name);
   // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
   auto quoted = [&](std::string_view dash, std::string_view word) {
     text += '\'';
@@ -426,5 +445,7 @@ void set_collect_kiln_options() {
       quoted("", arg);
     }
   }
+  if (!host::pex_environment_string_fits(text.size()))
+    text = std::string(name) + collect_options_file_value(text.substr(name.size()));
   xputenv(text);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "driver/prefixes.h"
 #include "driver/reporting.h"
 #include "driver/temp-files.h"
+#include "host/argv.h"
 #include "host/pex-common.h"
 #include "host/strsignal.h"
 #include "options/opts.h"
@@ -90,6 +92,50 @@ void insert_wrapper(const std::string &wrapper, std::vector<std::string> &words)
     start = comma;
   }
   words.insert(words.begin(), wrapper_words.begin(), wrapper_words.end());
+}
+
+bool failed(int status) { return WIFSIGNALED(status) || WEXITSTATUS(status) != 0; }
+
+// A stage killed by SIGPIPE because a later stage of the pipeline had
+// already failed (an assembler that rejects its options stops reading): the
+// later stage's failure is the one to report, with its own status.
+bool killed_by_failure_downstream(const std::vector<int> &statuses, size_t stage) {
+  if (!WIFSIGNALED(statuses[stage]) || WTERMSIG(statuses[stage]) != SIGPIPE)
+    return false;
+  return std::any_of(statuses.begin() + long(stage) + 1, statuses.end(), failed);
+}
+
+// The arguments after the program name, in a response file for the
+// program to read back.
+std::string response_file_argument(const std::vector<std::string> &argument_vector) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&buffer, &size);
+  if (stream == nullptr)
+    fatal_error("cannot make a response file: %m");
+  const std::vector<std::string> arguments(argument_vector.begin() + 1, argument_vector.end());
+  const int write_failed = host::writeargv(arguments, stream);
+  std::fclose(stream);
+  const std::string text(buffer, size);
+  std::free(buffer);
+  if (write_failed)
+    fatal_error("cannot make a response file: %m");
+  return "@" + write_temp_file(text);
+}
+
+// The vector to start `command` with: its own, or, when the system cannot
+// take that many arguments at once, the program and a response file that
+// holds them (every program the driver runs reads response files).
+std::vector<const char *> start_vector(const command &command,
+                                       std::vector<std::string> &storage) {
+  std::vector<const char *> argv;
+  for (const std::string &arg : command.argument_vector)
+    argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  if (host::pex_arguments_fit(argv.data()) || command.argument_vector.size() < 2)
+    return argv;
+  storage = {command.argument_vector[0], response_file_argument(command.argument_vector)};
+  return {storage[0].c_str(), storage[1].c_str(), nullptr};
 }
 
 }  // namespace
@@ -165,10 +211,8 @@ int process_runner::run(const command_group &group) {
                      progname, group.temp_base.c_str());
   for (size_t i = 0; i < commands.size(); ++i) {
     const command &command = commands[i];
-    std::vector<const char *> argv;
-    for (const std::string &arg : command.argument_vector)
-      argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
+    std::vector<std::string> storage;
+    const std::vector<const char *> argv = start_vector(command, storage);
     int flags = (i + 1 == commands.size() ? host::PEX_RUN_LAST : 0) |
                 (command.found ? 0 : host::PEX_RUN_SEARCH);
     int err;
@@ -176,7 +220,7 @@ int process_runner::run(const command_group &group) {
             host::pex_run(*set, flags, argv[0], argv.data(), nullptr, nullptr, &err)) {
       // The stages already started would wait on a pipeline that never
       // completes.
-      host::pex_signal_children(SIGTERM);
+      host::pex_end_children(SIGTERM);
       if (err == 0)
         fatal_error("%s", errmsg);
       errno = err;
@@ -195,6 +239,10 @@ int process_runner::run(const command_group &group) {
   int result = 0;
   for (size_t i = 0; i < commands.size(); ++i) {
     int status = statuses[i];
+    if (killed_by_failure_downstream(statuses, i)) {
+      result = -1;
+      continue;
+    }
     if (WIFSIGNALED(status)) {
       // The outputs of the crashed step are half written: they go too.
       delete_failure_queue();

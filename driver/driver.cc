@@ -41,9 +41,11 @@
 
 namespace {
 
-// A signal that the parent ignored stays ignored.
+// A closed terminal (SIGHUP), a quit key (SIGQUIT) and a reader that went
+// away (SIGPIPE, as in `kiln -v ... | head`) end the run as an interrupt
+// does. A signal that the parent ignored stays ignored.
 void install_signal_handlers() {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     struct sigaction current;
     if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
       std::signal(sig, fatal_signal);
@@ -341,6 +343,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
 }  // namespace
 
 int driver_main(int argc, char **argv) {
+  host::pex_open_standard_descriptors();
   // An empty argument vector still gets a program name.
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty())

@@ -20,8 +20,9 @@ void pfatal_with_name(const char *name) {
 
 void fatal_signal(int sig) {
   std::signal(sig, SIG_DFL);
-  // The children go too, so that none writes a file after the clean-up.
-  host::pex_signal_children(sig);
+  // The children go too, and end before the clean-up, so that none writes
+  // a file after it.
+  host::pex_end_children(sig);
   delete_failure_queue();
   delete_temp_files();
   std::raise(sig);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "host/filename.h"
+#include "host/make-temp-file.h"
 #include "options/opts.h"
 
 namespace {
@@ -84,4 +86,24 @@ void delete_failure_queue() { delete_all(failure_delete_queue.load()); }
 void clear_failure_queue() {
   failure_delete_queue.store(nullptr);
   ++failure_delete_names.generation;
+}
+
+std::string write_temp_file(std::string_view text) {
+  const std::string name = host::make_temp_file(nullptr);
+  record_temp_file(name.c_str(), true, false);
+  FILE *file = std::fopen(name.c_str(), "w");
+  if (file == nullptr)
+    fatal_error("could not open temporary file %s: %m", name.c_str());
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written)
+    fatal_error("could not write to temporary file %s: %m", name.c_str());
+  return name;
+}
+
+void forget_temp_files() {
+  always_delete_queue.store(nullptr);
+  failure_delete_queue.store(nullptr);
+  always_delete_names.generation_of.clear();
+  failure_delete_names.generation_of.clear();
+  entry_store.clear();
 }

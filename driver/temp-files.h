@@ -4,6 +4,9 @@
 // outputs), so that no half-written output survives a failed step.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // Registers `name` for deletion at the end (`always`) and/or when the
 // current step fails (`on_failure`); a name is listed at most once in each.
 // "-" (standard input or output) is never registered.
@@ -21,3 +24,12 @@ void delete_failure_queue();
 
 // Empties the failure list without deleting anything.
 void clear_failure_queue();
+
+// Writes `text` into a new temporary file, registered for deletion at the
+// end, and returns its name; a file that cannot be written is a fatal error.
+std::string write_temp_file(std::string_view text);
+
+// Empties both lists and frees their entries without deleting any file: for
+// a caller that starts afresh in the same process (each run of a fuzz
+// target), never while the signal handler may walk the lists.
+void forget_temp_files();

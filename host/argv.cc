@@ -5,6 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
+#include "host/filename.h"
 #include "host/xmalloc.h"
 
 namespace host {
@@ -66,6 +69,19 @@ void skip_space(std::string_view text, std::size_t &pos) {
     ++pos;
 }
 
+// A pipe (a FIFO, a process substitution) reports no size: its text is read
+// to its end, up to this many bytes, so that one endless writer cannot make
+// the reader grow without bound.
+constexpr std::size_t max_streamed_size = std::size_t(64) << 20;
+
+// Reported with the program's base name, as the driver's own messages are.
+[[noreturn]] void response_file_error(const std::string &program, const char *path,
+                                      const char *problem) {
+  std::fprintf(stderr, "%s: error: response file %s %s\n", lbasename(program.c_str()), path,
+               problem);
+  xexit(1);
+}
+
 // The size of the file (seek to the end, tell, seek back), or nothing when
 // it cannot be determined (a pipe).
 std::optional<long> size_of(FILE *file) {
@@ -77,34 +93,51 @@ std::optional<long> size_of(FILE *file) {
   return size;
 }
 
-// The content of the file up to the size it reports, or nothing when it
-// cannot be opened, its size cannot be determined or reading it fails (a
-// directory). Fewer bytes than the size are fine; more are never read, so a
-// file that reports no size (/dev/zero, /proc files) gives no text, and the
-// size is never allocated at once. The text ends at its first NUL byte, as a
-// C string would.
-std::optional<std::string> read_response_file(const char *path) {
-  std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path, "r"), std::fclose);
-  if (!file)
-    return std::nullopt;
-  std::optional<long> size = size_of(file.get());
-  if (!size)
-    return std::nullopt;
+bool is_pipe(FILE *file) {
+  struct stat st;
+  return fstat(fileno(file), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
-  std::string content;
+// Appends up to `limit` bytes of the file to `content`, fewer at its end;
+// false on a read error.
+bool read_up_to(FILE *file, std::size_t limit, std::string &content) {
   char buffer[4096];
-  for (long left = *size; left > 0;) {
-    size_t wanted = size_t(std::min<long>(left, long(sizeof buffer)));
-    size_t n = std::fread(buffer, 1, wanted, file.get());
+  while (limit > 0) {
+    const std::size_t n = std::fread(buffer, 1, std::min(limit, sizeof buffer), file);
     if (n == 0)
       break;
     content.append(buffer, n);
-    left -= long(n);
+    limit -= n;
   }
-  if (std::ferror(file.get()))
+  return !std::ferror(file);
+}
+
+// The content of the file, or nothing when it cannot be opened, its size
+// cannot be determined or reading it fails (a directory). A file is read up
+// to the size it reports: fewer bytes are fine, more are never read, so a
+// device that reports no size (/dev/zero, /proc files) gives no text, and
+// the size is never allocated at once. A pipe is read to its end, up to
+// max_streamed_size. A NUL byte, which no argument can hold (a list written
+// by `find -print0`), ends the run with an error, as does a pipe's text past
+// the bound: reading on would silently give other arguments than written.
+std::optional<std::string> read_response_file(const std::string &program, const char *path) {
+  std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path, "r"), std::fclose);
+  if (!file)
     return std::nullopt;
-  if (const std::size_t nul = content.find('\0'); nul != std::string::npos)
-    content.resize(nul);
+  std::string content;
+  if (is_pipe(file.get())) {
+    if (!read_up_to(file.get(), max_streamed_size + 1, content))
+      return std::nullopt;
+    if (content.size() > max_streamed_size)
+      response_file_error(program, path, "is a pipe that holds more than 64 MiB");
+  } else {
+    const std::optional<long> size = size_of(file.get());
+    if (!size || !read_up_to(file.get(), std::size_t(*size), content))
+      return std::nullopt;
+  }
+  if (content.find('\0') != std::string::npos)
+    response_file_error(program, path,
+                        "contains a NUL byte; arguments must be separated by white space");
   return content;
 }
 
@@ -124,31 +157,37 @@ std::vector<std::string> buildargv(std::string_view text) {
 }
 
 bool expandargv(std::vector<std::string> &args) {
+  if (args.empty())
+    return false;
   int remaining = max_at_files;
   bool changed = false;
-  std::size_t i = 1;
-  while (i < args.size()) {
-    if (args[i].empty() || args[i][0] != '@') {
-      ++i;
+  // The arguments still to look at, the next one last: the arguments of a
+  // response file go on top, so that "@" arguments read from it are expanded
+  // in turn, and the work stays linear in the number of arguments made.
+  std::vector<std::string> pending(std::make_move_iterator(args.rbegin()),
+                                   std::make_move_iterator(args.rend() - 1));
+  args.resize(1);
+  while (!pending.empty()) {
+    std::string arg = std::move(pending.back());
+    pending.pop_back();
+    if (arg.empty() || arg[0] != '@') {
+      args.push_back(std::move(arg));
       continue;
     }
     if (--remaining == 0) {
       std::fprintf(stderr, "%s: error: too many @-files encountered\n", args[0].c_str());
       xexit(1);
     }
-    const std::optional<std::string> content = read_response_file(args[i].c_str() + 1);
+    const std::optional<std::string> content = read_response_file(args[0], arg.c_str() + 1);
     if (!content) {
-      ++i;
+      args.push_back(std::move(arg));
       continue;
     }
-    std::vector<std::string> inserted;
-    if (!is_all_space(*content))
-      inserted = buildargv(*content);
-    // Going on at the first inserted argument expands "@" arguments read
-    // from the file in turn.
-    args.erase(args.begin() + i);
-    args.insert(args.begin() + i, std::make_move_iterator(inserted.begin()),
-                std::make_move_iterator(inserted.end()));
+    if (!is_all_space(*content)) {
+      std::vector<std::string> inserted = buildargv(*content);
+      pending.insert(pending.end(), std::make_move_iterator(inserted.rbegin()),
+                     std::make_move_iterator(inserted.rend()));
+    }
     changed = true;
   }
   return changed;

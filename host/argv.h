@@ -25,8 +25,11 @@ std::vector<std::string> buildargv(std::string_view text);
 // Replaces, from the second argument on, every argument "@FILE" whose file
 // can be read by the arguments in it (none for an empty or white-space-only
 // file), and expands "@" arguments read from files in turn. An argument whose
-// file cannot be read stays as it is. Returns true when `args` changed. The
-// 2000th "@" argument of one call ends the process with status 1.
+// file cannot be read stays as it is. A regular file is read up to the size
+// it reports, a pipe (a FIFO, a process substitution) to its end. Returns
+// true when `args` changed. The 2000th "@" argument of one call, a file that
+// holds a NUL byte and a pipe that holds more than 64 MiB end the process
+// with status 1 and a message that names the file.
 bool expandargv(std::vector<std::string> &args);
 
 // Writes each argument on a line of its own, so that buildargv reads the

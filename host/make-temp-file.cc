@@ -67,9 +67,12 @@ void fill_placeholder(char *x, std::uint64_t v) {
 
 // A full or unwritable temporary directory must not crash the driver and
 // leave files behind: the report ends through xexit, so that the exit-time
-// clean-up still deletes every temporary file registered so far.
+// clean-up still deletes every temporary file registered so far. It names
+// the program (once one is set) and the system's reason.
 [[noreturn]] void temp_file_failure(const char *dir, int error) {
-  std::fprintf(stderr, "Cannot create temporary file in %s: %s\n", dir, xstrerror(error));
+  const char *program = xmalloc_program_name();
+  std::fprintf(stderr, "%s%sCannot create temporary file in %s: %s\n", program,
+               *program ? ": error: " : "", dir, xstrerror(error));
   std::fputs("compilation terminated.\n", stderr);
   xexit(1);
 }

@@ -1,6 +1,8 @@
 #include "host/pex-common.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -131,6 +133,51 @@ void pex_signal_children(int sig) {
   for (std::atomic<pid_t> &slot : running_children)
     if (pid_t child = slot.load())
       kill(child, sig);
+}
+
+namespace {
+
+// Reaps every tracked child that has ended; true when none is left.
+bool reap_ended_children() {
+  bool all_ended = true;
+  for (std::atomic<pid_t> &slot : running_children) {
+    const pid_t child = slot.load();
+    if (child == 0)
+      continue;
+    int status;
+    const pid_t waited = waitpid(child, &status, WNOHANG);
+    if (waited == child || (waited < 0 && errno != EINTR))
+      slot.store(0);
+    else
+      all_ended = false;
+  }
+  return all_ended;
+}
+
+// Polls until every tracked child has ended or `milliseconds` have passed;
+// true when none is left.
+bool reap_children_within(int milliseconds) {
+  constexpr int step = 10;
+  for (int waited = 0;; waited += step) {
+    if (reap_ended_children())
+      return true;
+    if (waited >= milliseconds)
+      return false;
+    const timespec pause{0, step * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
+void pex_end_children(int sig) {
+  const int saved_errno = errno;
+  pex_signal_children(sig);
+  if (!reap_children_within(pex_end_grace_milliseconds)) {
+    pex_signal_children(SIGKILL);
+    reap_children_within(pex_end_grace_milliseconds);
+  }
+  errno = saved_errno;
 }
 
 }  // namespace host

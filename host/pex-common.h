@@ -81,4 +81,28 @@ bool pex_get_times(process_set &set, int count, process_times *vector);
 // signal handler.
 void pex_signal_children(int sig);
 
+// How long pex_end_children lets the children end on their own.
+constexpr int pex_end_grace_milliseconds = 2000;
+
+// Ends every child started and not yet waited for: sends `sig`, waits up to
+// pex_end_grace_milliseconds for them, then kills those still running with
+// SIGKILL and reaps them, so that no child writes a file after the caller
+// has cleaned up. Safe in a signal handler; the set's later waits then
+// fail, so the caller ends the process.
+void pex_end_children(int sig);
+
+// Whether the host starts a child with an environment string of `length`
+// bytes (without its NUL): one string has a limit of its own.
+bool pex_environment_string_fits(size_t length);
+
+// Whether the host starts a child with the argument vector `argv` (null
+// terminated) and the current environment: the two together have a limit,
+// and so has every single argument.
+bool pex_arguments_fit(const char *const *argv);
+
+// Opens /dev/null on whichever of the descriptors 0, 1 and 2 is closed, so
+// that no file or pipe the process opens later takes a standard
+// descriptor's number. Called first thing by a program that starts children.
+void pex_open_standard_descriptors();
+
 }  // namespace host

@@ -23,6 +23,10 @@ class string_store {
     return text.c_str();
   }
 
+  // Drops every text at once. Only for a caller that knows no view handed
+  // out so far is still used: a fuzz target between two runs.
+  void clear() { texts_.clear(); }
+
  private:
   std::deque<std::string> texts_;  // a deque never moves its elements
 };

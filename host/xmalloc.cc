@@ -13,6 +13,8 @@ void (*cleanup_hook)(int status) = nullptr;
 
 void xmalloc_set_program_name(const char *name) { program_name = name; }
 
+const char *xmalloc_program_name() { return program_name; }
+
 void xmalloc_failed(std::size_t size) {
   std::fprintf(stderr, "\n%s%sout of memory allocating %lu bytes\n", program_name,
                *program_name ? ": " : "", static_cast<unsigned long>(size));

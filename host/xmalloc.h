@@ -11,6 +11,9 @@ namespace host {
 // its progname); empty until set.
 void xmalloc_set_program_name(const char *name);
 
+// That name, for the other reports of the host layer that end the process.
+const char *xmalloc_program_name();
+
 // Writes "\n<name>: out of memory allocating N bytes\n" to standard error and
 // ends the process with status 1.
 [[noreturn]] void xmalloc_failed(std::size_t size);

@@ -65,15 +65,17 @@ kit_stdout_name() {
   fi
 }
 
-# Replaces the wrapper with the command in its arguments (or, when its output
-# goes through the pipe of kit_stdout_name, runs it and ends with its status
-# once the copy has written everything). When the environment names a trace
+# Replaces the wrapper with the command in its arguments, shortened by
+# kit_shorten_long_command (or, when its output goes through the pipe of
+# kit_stdout_name, runs it and ends with its status once the copy has
+# written everything). When the environment names a trace
 # file in KILN_KIT_TRACE, the command is first appended to it as one
 # shell-quoted line (the benchmark replays them).
 kit_exec() {
   kit_trace "$@"
-  [[ -n $kit_stdout_pipe ]] || exec "$@"
-  "$@"
+  kit_shorten_long_command "$@"
+  [[ -n $kit_stdout_pipe ]] || exec "${kit_command[@]}"
+  "${kit_command[@]}"
   local status=$?
   kit_stdout_done
   exit "$status"
@@ -94,4 +96,103 @@ kit_trace() {
     printf '%q ' "$@" >>"$KILN_KIT_TRACE"
     printf '\n' >>"$KILN_KIT_TRACE"
   fi
+}
+
+# Sets kit_command to the command in the arguments as it is to be started.
+# A command line that came in a response file (Kiln found it too long for
+# the system) and is still long goes on the same way: its arguments replace
+# the content of that file, which Kiln deletes after the run, and clang or
+# ldc2 reads them back from it (both read this syntax).
+kit_shorten_long_command() {
+  local arg total=0
+  kit_command=("$@")
+  for arg in "$@"; do
+    total=$((total + ${#arg} + 1))
+  done
+  if [[ -z ${kit_response_file:-} ]] || ((total <= kit_long_command)); then
+    return
+  fi
+  local program=$1
+  shift
+  local escaped=()
+  for arg in "$@"; do
+    kit_escape_argument "$arg"
+    escaped+=("$kit_escaped")
+  done
+  printf '%s\n' "${escaped[@]}" >"$kit_response_file" || kit_fail "cannot write $kit_response_file"
+  kit_command=("$program" "@$kit_response_file")
+}
+
+# What counts as a long command line: more than one environment or argument
+# string may hold.
+kit_long_command=131072
+
+# Sets kit_escaped to the argument $1 as a response file holds it (see
+# kit_expand_response_files).
+kit_escape_argument() {
+  local char
+  kit_escaped=$1
+  if [[ -z $kit_escaped ]]; then
+    kit_escaped="''"
+    return
+  fi
+  kit_escaped=${kit_escaped//\\/\\\\}
+  for char in ' ' $'\t' $'\n' $'\v' $'\f' $'\r' "'" '"'; do
+    kit_escaped=${kit_escaped//"$char"/\\$char}
+  done
+}
+
+# Kiln passes a command line too long for the system as "@FILE", written one
+# argument per line with every white-space character, backslash and quote
+# preceded by a backslash (a backslash at the end of a line stands for a
+# newline in the argument) and an empty argument as ''. Sets kit_args to the
+# arguments with every "@" argument that names a readable file replaced by
+# the arguments in it, and kit_response_file to the last such file.
+kit_expand_response_files() {
+  kit_args=()
+  local arg
+  for arg in "$@"; do
+    if [[ $arg == @?* && -f ${arg#@} && -r ${arg#@} ]]; then
+      kit_read_response_file "${arg#@}"
+      kit_response_file=${arg#@}
+    else
+      kit_args+=("$arg")
+    fi
+  done
+}
+
+# Appends the arguments of the response file $1 to kit_args.
+kit_read_response_file() {
+  local line word= open=0
+  while IFS= read -r line || [[ -n $line ]]; do
+    [[ -z $line ]] && ((!open)) && continue
+    kit_unescape_line "$line"
+    word+=$kit_piece
+    if ((kit_continues)); then
+      word+=$'\n'
+      open=1
+      continue
+    fi
+    [[ $line == "''" ]] && ((!open)) && word=
+    kit_args+=("$word")
+    word= open=0
+  done <"$1"
+}
+
+# Sets kit_piece to the line $1 with each backslash dropped and the character
+# after it kept, and kit_continues to 1 when a backslash ends the line.
+kit_unescape_line() {
+  local rest=$1
+  kit_piece= kit_continues=0
+  while [[ $rest == *\\* ]]; do
+    kit_piece+=${rest%%\\*}
+    rest=${rest#*\\}
+    if [[ -z $rest ]]; then
+      kit_continues=1
+      return
+    fi
+    kit_piece+=${rest:0:1}
+    rest=${rest:1}
+  done
+  kit_piece+=$rest
 }

@@ -128,6 +128,9 @@ class Command:
     env: dict
     stdin: str = None
     response_files: dict = field(default_factory=dict)
+    # The file named by a COLLECT_KILN_OPTIONS of the form "@FILE" (whose
+    # text env then holds), or None.
+    collect_kiln_options_file: str = None
 
     @classmethod
     def from_log_line(cls, line):
@@ -140,6 +143,8 @@ class Command:
             stdin=None if "stdin" not in record else decode(record["stdin"]),
             response_files={decode(k): decode(v)
                             for k, v in record.get("response_files", {}).items()},
+            collect_kiln_options_file=(decode(record["collect_kiln_options_file"])
+                                       if "collect_kiln_options_file" in record else None),
         )
 
     @property

@@ -14,6 +14,10 @@
 //   FAKE_TOOL_BUSY=NAME=MILLISECONDS,...  burn that much CPU time before
 //                              ending, so that its process times are not zero
 //   FAKE_TOOL_SIGNAL=NAME=SIGNUM,...   die by that signal at the end
+//   FAKE_TOOL_LATE=NAME=SECONDS,...    on SIGINT, SIGTERM, SIGHUP, SIGQUIT
+//                              or SIGPIPE, wait that long, then write the
+//                              outputs and die by the signal: a child that
+//                              is slow to end and writes on its way out
 //   FAKE_TOOL_EXIT=NAME=STATUS,...     exit with that status at the end
 //   FAKE_TOOL_DUMP=MODE        how "-fdump-final-insns=FILE" is obeyed:
 //                              "same" (the default) writes the same dump for
@@ -21,6 +25,14 @@
 //                              "differ" writes another text when the run has
 //                              -fcompare-debug-second; "longer" adds a line
 //                              then; "none" writes no dump
+//
+// A COLLECT_KILN_OPTIONS value "@FILE" (the form the driver uses when the
+// text is too long for one environment string) is recorded as the text in
+// FILE, and the name under "collect_kiln_options_file".
+//
+// The arguments are read with their response files expanded (as a real
+// tool reads them), so "-o" in a response file names an output too; the
+// log keeps the arguments as given, with the files' contents beside them.
 //
 // Every file named by "-o FILE" or "-oFILE" is written with one line naming
 // the program and its inputs ("-" means standard output); this happens before
@@ -41,6 +53,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "host/argv.h"
 
 namespace {
 
@@ -144,10 +158,13 @@ Run parse(int argc, char **argv) {
   const std::size_t slash = argv0.rfind('/');
   run.program = std::string(slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1));
   run.argv.assign(argv, argv + argc);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-o" && i + 1 < argc)
-      run.outputs.emplace_back(argv[++i]);
+  std::vector<std::string> args = run.argv;
+  host::expandargv(args);
+  const std::size_t count = args.size();
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "-o" && i + 1 < count)
+      run.outputs.emplace_back(args[++i]);
     else if (arg.size() > 2 && arg.substr(0, 2) == "-o")
       run.outputs.emplace_back(arg.substr(2));
     else if (arg == "-")
@@ -165,12 +182,22 @@ std::string log_line(const Run &run, const std::optional<std::string> &stdin_tex
   line += "], \"env\": {";
   const char *names = std::getenv("FAKE_TOOL_RECORD_ENV");
   bool first = true;
+  std::optional<std::string> options_file;
   for (std::string_view name : split(names ? names : default_record_env, ',')) {
     const char *value = std::getenv(std::string(name).c_str());
-    line += (first ? "" : ", ") + json_string(name) + ": " + (value ? json_string(value) : "null");
+    std::optional<std::string> text;
+    if (value)
+      text = value;
+    if (value && name == "COLLECT_KILN_OPTIONS" && value[0] == '@') {
+      options_file = value + 1;
+      text = read_file(value + 1);
+    }
+    line += (first ? "" : ", ") + json_string(name) + ": " + (text ? json_string(*text) : "null");
     first = false;
   }
   line += "}";
+  if (options_file)
+    line += ", \"collect_kiln_options_file\": " + json_string(*options_file);
   if (stdin_text)
     line += ", \"stdin\": " + json_string(*stdin_text);
   std::string files;
@@ -281,12 +308,33 @@ void burn_cpu(double milliseconds) {
   std::_Exit(128 + number);
 }
 
+// What the handler of FAKE_TOOL_LATE works with, set before it is installed.
+const Run *late_run = nullptr;
+double late_seconds = 0;
+
+void end_late(int number) {
+  sleep_seconds(late_seconds);
+  write_outputs(*late_run);
+  die_by_signal(number);
+}
+
+void end_late_on_signals(const Run &run) {
+  const std::optional<std::string> seconds = setting_for("FAKE_TOOL_LATE", run.program);
+  if (!seconds)
+    return;
+  late_run = &run;
+  late_seconds = std::strtod(seconds->c_str(), nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+    std::signal(number, end_late);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 1)
     return 2;
   const Run run = parse(argc, argv);
+  end_late_on_signals(run);
 
   if (const std::optional<std::string> seconds = setting_for("FAKE_TOOL_SLEEP", run.program))
     sleep_seconds(std::strtod(seconds->c_str(), nullptr));

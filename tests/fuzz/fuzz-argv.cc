@@ -31,8 +31,9 @@ namespace {
 
 constexpr int response_file_count = 4;
 
-// Response files that name one another can make expandargv's work grow with
-// the square of the input; past this size a run tests only buildargv.
+// Response files that name one another make up to 1999 copies of their
+// arguments, so expandargv's output grows with the input times that; past
+// this size a run tests only buildargv, to keep every run short.
 constexpr size_t max_expanded_input = 1024;
 
 // The scratch directory's name; a fixed array, so that it outlives every

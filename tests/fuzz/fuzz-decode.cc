@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "options/opts-decode.h"
+#include "tests/fuzz/fuzz-harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzz::reset_per_run_state();
   std::vector<std::string> args{"kiln"};
   std::string current;
   for (size_t i = 0; i < size; ++i) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "driver/command-line.h"
 #include "driver/command-runner.h"
@@ -16,6 +17,23 @@
 #include "options/opts.h"
 
 namespace {
+
+// A condition on a switch pattern that ends in "*" (%{f*:X}) stands for X
+// once for each matching switch, and such conditions multiply when nested:
+// with two -f switches, k nested %{f*:...} make 2^k copies. A spec with
+// more of them than this can take seconds and write megabytes in one run,
+// testing nothing that fewer do not; it is not evaluated.
+constexpr int max_iterating_conditions = 3;
+
+int iterating_conditions(std::string_view spec) {
+  int count = 0;
+  for (size_t at = spec.find("%{"); at != std::string_view::npos; at = spec.find("%{", at + 2)) {
+    const size_t end = spec.find_first_of(":}|&", at + 2);
+    if (end != std::string_view::npos && end > at + 2 && spec[end - 1] == '*')
+      ++count;
+  }
+  return count;
+}
 
 void record_switches() {
   command_line = command_line_state{};
@@ -33,10 +51,13 @@ void record_switches() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string spec(reinterpret_cast<const char *>(data), size);
   spec = spec.substr(0, spec.find('\0'));
+  if (iterating_conditions(spec) > max_iterating_conditions)
+    return 0;
   fuzz::run_once([&] {
     init_options_struct(&global_options, &global_options_set);
     record_switches();
     init_compilers();
+    clear_specs();
     init_spec();
     echo_runner echoes(command_line);
     file_guard_state guards;

@@ -5,15 +5,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 
 #include "driver/compilers.h"
 #include "driver/specs.h"
 #include "fuzz-harness.h"
 
+namespace {
+
+// The file that holds each input; a fixed array, so that it outlives every
+// object that the clean-up at exit might otherwise find destroyed.
+char specs_path[64];
+
+void remove_specs_file() { unlink(specs_path); }
+
+const char *specs_file() {
+  static const bool named = [] {
+    std::snprintf(specs_path, sizeof specs_path, "/tmp/kiln-fuzz-specs-%d", int(getpid()));
+    return std::atexit(remove_specs_file) == 0;
+  }();
+  return named ? specs_path : nullptr;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = "/tmp/kiln-fuzz-specs-" + std::to_string(getpid());
-  FILE *f = std::fopen(path.c_str(), "wb");
+  const char *path = specs_file();
+  FILE *f = path ? std::fopen(path, "wb") : nullptr;
   if (!f)
     return 0;
   std::fwrite(data, 1, size, f);
@@ -22,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_compilers();
     clear_specs();
     init_spec();
-    read_specs(path.c_str(), false, true);
+    read_specs(path, false, true);
   });
   return 0;
 }

@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -156,10 +161,46 @@ TEST_F(Expandargv, LeavesOtherArgumentsAlone) {
   EXPECT_EQ(args, original);
 }
 
-TEST_F(Expandargv, ReadsTheTextUpToTheFirstNulByte) {
-  Args args{"kiln", at("nul", std::string_view("a b\0c d", 7))};
+// A FIFO, as a process substitution gives, reports no size: it is read to
+// its end all the same.
+TEST_F(Expandargv, ReadsAPipeToItsEnd) {
+  const std::string fifo = scratch.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    FILE *stream = std::fopen(fifo.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("-c 'a b.c'\n", stream);
+    for (int i = 0; i < 10000; ++i)
+      std::fprintf(stream, "-I/include/directory/%d\n", i);
+    std::fclose(stream);
+  });
+  Args args{"kiln", "@" + fifo, "last"};
   EXPECT_TRUE(host::expandargv(args));
-  EXPECT_EQ(args, (Args{"kiln", "a", "b"}));
+  writer.join();
+  ASSERT_EQ(args.size(), 1u + 2u + 10000u + 1u);
+  EXPECT_EQ(args[2], "a b.c");
+  EXPECT_EQ(args[10002], "-I/include/directory/9999");
+  EXPECT_EQ(args.back(), "last");
+}
+
+// The expansion takes time in proportion to the arguments it makes, even
+// when response files name one another many times (the fuzz targets rely
+// on it: AddressSanitizer makes a quadratic expansion crawl).
+TEST_F(Expandargv, NestedFilesMakeTheirArgumentsInOrder) {
+  std::string words;
+  for (int i = 0; i < 500; ++i)
+    words += " w" + std::to_string(i);
+  const std::string leaf = at("leaf", words);
+  std::string middle_text;
+  for (int i = 0; i < 1000; ++i)
+    middle_text += leaf + " ";
+  Args args{"kiln", at("middle", middle_text), "end"};
+  EXPECT_TRUE(host::expandargv(args));
+  ASSERT_EQ(args.size(), 1u + 1000u * 500u + 1u);
+  EXPECT_EQ(args[1], "w0");
+  EXPECT_EQ(args[500], "w499");
+  EXPECT_EQ(args[501], "w0");
+  EXPECT_EQ(args.back(), "end");
 }
 
 TEST_F(Expandargv, ReadsBackWhatWriteargvWrote) {
@@ -190,6 +231,39 @@ TEST_F(ExpandargvDeathTest, The2000thAtFileEndsTheRun) {
   args.insert(args.end(), 2000, at_missing());
   EXPECT_EXIT(host::expandargv(args), ::testing::ExitedWithCode(1),
               ::testing::Eq("kiln: error: too many @-files encountered\n"));
+}
+
+// A list written by `find -print0` would otherwise lose every name after
+// the first.
+TEST_F(ExpandargvDeathTest, ANulByteEndsTheRunNamingTheFile) {
+  const std::string list = scratch.write("list", std::string_view("a.c\0b.c\0", 8));
+  Args args{"kiln", "-c", "@" + list};
+  EXPECT_EXIT(host::expandargv(args), ::testing::ExitedWithCode(1),
+              ::testing::Eq("kiln: error: response file " + list +
+                            " contains a NUL byte; arguments must be separated by white space\n"));
+}
+
+TEST_F(ExpandargvDeathTest, AnEndlessPipeEndsTheRun) {
+  Args args{"kiln", "@/dev/stdin"};
+  EXPECT_EXIT(
+      {
+        int fds[2];
+        if (pipe(fds) != 0)
+          std::abort();
+        if (fork() == 0) {
+          close(fds[0]);
+          char block[65536];
+          std::memset(block, 'x', sizeof block);
+          while (write(fds[1], block, sizeof block) > 0) {
+          }
+          _exit(0);
+        }
+        close(fds[1]);
+        dup2(fds[0], 0);
+        host::expandargv(args);
+      },
+      ::testing::ExitedWithCode(1),
+      ::testing::Eq("kiln: error: response file /dev/stdin is a pipe that holds more than 64 MiB\n"));
 }
 
 TEST_F(ExpandargvDeathTest, AFileThatNamesItselfEndsTheRun) {

@@ -1,4 +1,5 @@
 #include "host/make-temp-file.h"
+#include "host/xmalloc.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,45 @@ TEST(MakeTempFileDeathTest, FailureReportsTheDirectoryAndRunsTheCleanUp) {
       {
         std::atexit(report_clean_up);
         host::make_temp_file(too_long.c_str());
+      },
+      ::testing::ExitedWithCode(1), ::testing::Eq(expected));
+}
+
+// The descriptors that use_every_descriptor opened.
+int first_used_descriptor = -1, last_used_descriptor = -1;
+
+// Frees them again at exit, for the sanitizers' own checks then.
+void release_descriptors() {
+  for (int fd = first_used_descriptor; fd >= 0 && fd <= last_used_descriptor; ++fd)
+    close(fd);
+}
+
+// Leaves no descriptor free: every number below the limit is in use.
+void use_every_descriptor() {
+  int fd;
+  while ((fd = open("/dev/null", O_RDONLY)) >= 0 && fd < 64) {
+    if (first_used_descriptor < 0)
+      first_used_descriptor = fd;
+    last_used_descriptor = fd;
+  }
+  last_used_descriptor = fd;
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = rlim_t(fd);
+  if (fd < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0 || std::atexit(release_descriptors) != 0)
+    std::abort();
+}
+
+// Out of descriptors, the directory is fine: the report says so, with the
+// program's name in front once it is set.
+TEST(MakeTempFileDeathTest, FailureNamesTheProgramAndTheRealCause) {
+  const std::string dir = host::choose_tmpdir();
+  const std::string expected = "kiln: error: Cannot create temporary file in " + dir +
+                               ": Too many open files\ncompilation terminated.\n";
+  EXPECT_EXIT(
+      {
+        host::xmalloc_set_program_name("kiln");
+        use_every_descriptor();
+        host::make_temp_file(".s");
       },
       ::testing::ExitedWithCode(1), ::testing::Eq(expected));
 }

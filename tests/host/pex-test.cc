@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -375,6 +376,120 @@ TEST(ProcessSet, FreeingWaitsForChildrenNotWaitedFor) {
   errno = 0;
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// A driver started with a standard descriptor closed gets that number for
+// its first pipe end; the layer must still connect the stages.
+TEST(ProcessSetDeathTest, PipelinesRunWithAStandardDescriptorClosed) {
+  for (const int closed : {0, 2}) {
+    SCOPED_TRACE(closed);
+    ScratchDir scratch;
+    const std::string output = scratch.file("out");
+    EXPECT_EXIT(
+        {
+          close(closed);
+          run_guarded_pipeline({{"/bin/echo", "through"}, {"/bin/cat"}, {"/bin/cat", "-"}},
+                               output);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(output);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "through");
+  }
+}
+
+TEST(ProcessSetDeathTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
+  EXPECT_EXIT(
+      {
+        close(0);
+        close(2);
+        host::pex_open_standard_descriptors();
+        char target[64] = {};
+        for (int fd : {0, 1, 2}) {
+          if (fcntl(fd, F_GETFD) < 0)
+            _exit(10 + fd);
+        }
+        if (readlink("/proc/self/fd/0", target, sizeof target - 1) < 0 ||
+            std::string(target) != "/dev/null")
+          _exit(20);
+        if ((fcntl(0, F_GETFL) & O_ACCMODE) != O_RDONLY ||
+            (fcntl(2, F_GETFL) & O_ACCMODE) != O_WRONLY)
+          _exit(21);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A child that writes a file on its way out, half a second after the
+// signal: ending the children waits for it, so the file is there at once.
+TEST(ProcessSet, EndingChildrenWaitsForThemToEnd) {
+  ScratchDir scratch;
+  const std::string late = scratch.file("late");
+  const std::string script = "trap 'kill $!; sleep 0.5; echo late >" + late +
+                             "; exit 1' TERM; sleep 30 & wait";
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/sh", "-c", script.c_str()});
+  // Time for the shell to set its trap before the signal comes.
+  usleep(300000);
+  host::pex_end_children(SIGTERM);
+  std::ifstream in(late);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "late");
+  // The child is reaped: the set's own wait finds nothing left.
+  errno = 0;
+  EXPECT_EQ(waitpid(set->child_handles[0], nullptr, WNOHANG), -1);
+}
+
+TEST(ProcessSet, EndingChildrenKillsThoseThatOutlastTheGrace) {
+  auto set = host::pex_init(pipes, "kiln", nullptr);
+  run_stage(*set, host::PEX_RUN_LAST, {"/bin/sh", "-c", "trap '' TERM; while :; do sleep 1; done"});
+  usleep(200000);
+  const pid_t child = set->child_handles[0];
+  const auto start = std::chrono::steady_clock::now();
+  host::pex_end_children(SIGTERM);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(host::pex_end_grace_milliseconds));
+  EXPECT_LT(took, std::chrono::milliseconds(3 * host::pex_end_grace_milliseconds));
+  EXPECT_NE(kill(child, 0), 0) << "the child still runs";
+}
+
+TEST(ArgumentLimits, OneLongArgumentOrTooManyBytesDoNotFit) {
+  const std::string small(1000, 'a');
+  EXPECT_TRUE(host::pex_arguments_fit(Argv{"/bin/true", small.c_str(), nullptr}.data()));
+  // One string has a limit of its own: 128 KiB with its NUL.
+  const std::string one_long(131072, 'a');
+  const std::string just_fits(131071, 'a');
+  EXPECT_FALSE(host::pex_arguments_fit(Argv{"/bin/true", one_long.c_str(), nullptr}.data()));
+  EXPECT_TRUE(host::pex_arguments_fit(Argv{"/bin/true", just_fits.c_str(), nullptr}.data()));
+  // Together they have one too: never more than 6 MiB.
+  Argv many{"/bin/true"};
+  for (int i = 0; i < 60; ++i)
+    many.push_back(just_fits.c_str());
+  many.push_back(nullptr);
+  EXPECT_FALSE(host::pex_arguments_fit(many.data()));
+}
+
+TEST(ArgumentLimits, AVectorThatFitsStarts) {
+  // Just under what the check allows starts, so the check is not too strict
+  // by much: 1 MiB in 128 KiB strings.
+  const std::string chunk(131071, 'a');
+  Argv argv{"/bin/true"};
+  for (int i = 0; i < 8; ++i)
+    argv.push_back(chunk.c_str());
+  argv.push_back(nullptr);
+  ASSERT_TRUE(host::pex_arguments_fit(argv.data()));
+  EXPECT_EQ(status_of(argv), 0);
+}
+
+TEST(ProcessSet, MissingScriptInterpreterIsNamed) {
+  ScratchDir scratch;
+  const std::string script = scratch.write("script", "#!/nonexistent/shell -e\nexit 0\n");
+  chmod(script.c_str(), 0755);
+  const StartFailure failure = start_failure(script.c_str(), 0);
+  EXPECT_EQ(failure.message, script + ": #! interpreter /nonexistent/shell");
+  EXPECT_EQ(failure.err, ENOENT);
 }
 
 }  // namespace
