@@ -197,7 +197,8 @@ EOF2
   -m64, -mlittle, -mlittle-endian, -mcall-i960-old, -mcall-aixdesc,
   -mrelocatable, -mrelocatable-lib, -mstrict-align, -mno-bit-align,
   -malign-power, -msoft-float, -msingle-float, -msimple-fpu, -mxilinx-fpu,
-  -mfpu= (but dp_full), -mfloat-gprs= (but no), -mxl-compat, -mspe
+  -mfpu= (but dp_full), -mfloat-gprs= (but no), -mxl-compat, -mspe,
+  -mcpu=native (the machine that builds is not the board)
 EOF2
   if [[ $1 == ldc2 ]]; then
     echo "  -msvr4-struct-return, -mno-aix-struct-return (ldc2 returns every struct in memory)"
