@@ -61,21 +61,12 @@ constexpr translation translations[] = {
 };
 
 // The processors of -mcpu= that LLVM names otherwise, renamed as clang
-// renames them when it compiles. Those that LLVM does not know at all become
-// "ppc", LLVM's plain 32-bit processor, which clang then writes into their
-// bitcode; passed on as typed they would make LLVM warn once for every
-// function.
+// renames them when it compiles (the kit's list kit/wrappers/llvm-processors,
+// which compd reads too). Those that LLVM does not know at all become "ppc",
+// LLVM's plain 32-bit processor, which clang then writes into their bitcode;
+// passed on as typed they would make LLVM warn once for every function.
 constexpr std::pair<std::string_view, std::string_view> llvm_processor_names[] = {
-    {"401", "ppc"},         {"403", "ppc"},     {"405", "ppc"},     {"405fp", "ppc"},
-    {"440fp", "440"},       {"464", "ppc"},     {"464fp", "ppc"},   {"476", "ppc"},
-    {"476fp", "ppc"},       {"505", "ppc"},     {"630", "pwr3"},    {"740", "ppc"},
-    {"801", "ppc"},         {"821", "ppc"},     {"823", "ppc"},     {"8540", "ppc"},
-    {"8548", "e500"},       {"860", "ppc"},     {"G3", "g3"},       {"G4", "g4"},
-    {"G5", "g5"},           {"cell", "ppc"},    {"e300c2", "ppc"},  {"e300c3", "ppc"},
-    {"e500mc64", "ppc"},    {"e6500", "ppc"},   {"ec603e", "ppc"},  {"power3", "pwr3"},
-    {"power4", "pwr4"},     {"power5", "pwr5"}, {"power5+", "ppc"}, {"power6", "pwr6"},
-    {"power6x", "pwr6x"},   {"power7", "pwr7"}, {"power8", "pwr8"}, {"powerpc", "ppc"},
-    {"powerpc64", "ppc64"}, {"rs64", "ppc"},    {"titan", "ppc"},
+#include "plugin/llvm-processors.inc"
 };
 
 std::string_view llvm_processor(std::string_view cpu) {

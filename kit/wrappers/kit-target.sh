@@ -30,6 +30,18 @@ kit_target_feature() {
   kit_ldc=("-mattr=$features")
 }
 
+# The name that LLVM gives the processor $1 of -mcpu=, the one clang takes
+# it by: the kit's list llvm-processors (which the linker plugin's table is
+# made from) names those that LLVM spells otherwise or does not know. The
+# name is left in REPLY.
+kit_llvm_processor() {
+  local name llvm_name
+  REPLY=$1
+  while read -r name llvm_name; do
+    [[ $name == "$1" ]] && REPLY=$llvm_name
+  done <"$kit_libexec/llvm-processors"
+}
+
 # Refuses a little-endian request among the arguments before anything else:
 # for one, the specs give -mstrict-align first, whose refusal would not say
 # what is wrong.
@@ -41,6 +53,9 @@ kit_refuse_byte_order() {
     esac
   done
 }
+
+# The processor of the last -mcpu= as the option names it (empty: none).
+kit_cpu=
 
 # kit_target_option OPTION: sets kit_clang and kit_ldc to the words that
 # clang and ldc2 get for OPTION (both empty: accepted without effect), or
@@ -74,7 +89,11 @@ kit_target_option() {
       kit_refuse "$1" "the compilers write code for a full double-precision FPU" ;;
     -mxl-compat) kit_refuse "$1" "the compilers do not avoid the Xilinx FPU's gaps" ;;
     -mhard-float) kit_clang=("$1") kit_ldc=(-float-abi=hard) ;;
-    -mcpu=*) kit_clang=("$1") kit_ldc=("$1") ;;
+    -mcpu=native) kit_refuse "$1" "the machine that builds is not the board" ;;
+    -mcpu=*)
+      kit_cpu=${1#-mcpu=}
+      kit_llvm_processor "$kit_cpu"
+      kit_clang=("$1") kit_ldc=("-mcpu=$REPLY") ;;
     -mtune=*) kit_clang=("$1") ;;
     # Small data: LLVM puts no variable in the small-data sections, which is
     # correct code under every small-data model.
@@ -178,7 +197,8 @@ EOF2
   -m64, -mlittle, -mlittle-endian, -mcall-i960-old, -mcall-aixdesc,
   -mrelocatable, -mrelocatable-lib, -mstrict-align, -mno-bit-align,
   -malign-power, -msoft-float, -msingle-float, -msimple-fpu, -mxilinx-fpu,
-  -mfpu= (but dp_full), -mfloat-gprs= (but no), -mxl-compat, -mspe
+  -mfpu= (but dp_full), -mfloat-gprs= (but no), -mxl-compat, -mspe,
+  -mcpu=native (the machine that builds is not the board)
 EOF2
   if [[ $1 == ldc2 ]]; then
     echo "  -msvr4-struct-return, -mno-aix-struct-return (ldc2 returns every struct in memory)"

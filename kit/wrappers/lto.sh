@@ -97,12 +97,13 @@ kit_lto_clang_attributes() {
 # ldc2 writes the module as LLVM's text, the attributes are made clang's,
 # and clang turns the text into bitcode without optimizing it again.
 kit_lto_compile_d() {
-  local output=$1 ldc2=$2 arg cpu= args=() machine= probe attributes= ir bitcode
+  # clang is asked by the processor's own name: it does not take all of
+  # LLVM's names, which ldc2 gets.
+  local output=$1 ldc2=$2 arg cpu=$kit_cpu args=() machine= probe attributes= ir bitcode
   shift 2
   for arg; do
     case $arg in
       -output-s) ;;
-      -mcpu=*) cpu=${arg#-mcpu=}; args+=("$arg") ;;
       *) args+=("$arg") ;;
     esac
   done

@@ -323,5 +323,77 @@ class TargetOptionTest(KitTestCase):
                                  f" supported by the kit's {compiler} ({BIG_ENDIAN})\n")
 
 
+# A function whose code depends on the processor: with isel (power7, the
+# e500 family, a2...) the choice needs no branch.
+PROCESSOR_SOURCES = {
+    "pick.c": "int pick(int a, int b, int c) { return a < b ? c : a; }\n",
+    "pick.cc": 'extern "C" int pick(int a, int b, int c) { return a < b ? c : a; }\n',
+    "pick.d": "extern (C) int pick(int a, int b, int c) { return a < b ? c : a; }\n",
+}
+
+
+def processor_names():
+    """The processors of the option table's -mcpu= row, without the
+    driver's own "native"."""
+    text = OPTION_TABLE.read_text()
+    enum = re.search(r"^-mcpu=\s.*?^  enum (\d+)", text, re.M | re.S).group(1)
+    values = re.search(rf"^enum {enum} .*\n((?:  .*\n)+)", text, re.M).group(1)
+    return [value.split("=")[0] for value in values.split() if "driver-only" not in value]
+
+
+def instructions(assembly, function="pick"):
+    """The instructions of `function` in an assembly listing, without
+    comments and directives."""
+    body = assembly.split(f"\n{function}:", 1)[1]
+    lines = []
+    for line in body.splitlines():
+        line = line.split("#", 1)[0].strip()
+        if not line or line.startswith(".") or line.endswith(":"):
+            continue
+        lines.append(" ".join(line.split()))
+        if line == "blr":
+            break
+    return lines
+
+
+@requires_ldc2
+class ProcessorTest(KitTestCase):
+    """Every processor of -mcpu= through the kit: clang takes each name for
+    the compile, and compd must give ldc2 the name LLVM knows it by, or
+    ldc2 warns and writes code for its default processor. The C code is
+    clang's choice; C++ and D must come out the same."""
+
+    def test_every_processor_compiles_for_that_processor_in_every_language(self):
+        for name, text in PROCESSOR_SOURCES.items():
+            self.write(name, text)
+        cases = [(cpu, source) for cpu in processor_names() for source in PROCESSOR_SOURCES]
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            runs = list(pool.map(lambda case: self.kiln(f"-mcpu={case[0]}", "-O2", "-S",
+                                                        case[1], "-o", "-", expect=None),
+                                 cases))
+        code = {}
+        for (cpu, source), run in zip(cases, runs):
+            with self.subTest(cpu=cpu, source=source):
+                self.assertEqual((run.returncode, run.stderr), (0, ""), run.describe())
+                code[cpu, source] = instructions(run.stdout)
+        for cpu in processor_names():
+            with self.subTest(cpu=cpu):
+                self.assertEqual(code.get((cpu, "pick.cc")), code.get((cpu, "pick.c")))
+                self.assertEqual(code.get((cpu, "pick.d")), code.get((cpu, "pick.c")))
+        # The function tells processors apart: otherwise the comparison
+        # would pass with every processor's code the default's.
+        self.assertNotEqual(code.get(("power7", "pick.c")), code.get(("750", "pick.c")))
+        self.assertNotEqual(code.get(("8548", "pick.c")), code.get(("750", "pick.c")))
+
+    def test_the_build_machines_processor_is_refused(self):
+        for source, compiler in (("x.c", "compc"), ("y.cc", "compcxx"), ("z.d", "compd")):
+            with self.subTest(compiler=compiler):
+                self.write(source, SOURCES[source])
+                result = self.kiln("-mcpu=native", "-c", source, expect=1)
+                self.assertEqual(result.stderr, f"{compiler}: error: option '-mcpu=native' is"
+                                 f" not supported by the kit's {compiler} (the machine that"
+                                 " builds is not the board)\n")
+
+
 if __name__ == "__main__":
     unittest.main()
