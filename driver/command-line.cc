@@ -22,9 +22,32 @@ command_line_state command_line;
 
 namespace {
 unsigned long switches_saved = 0;
+unsigned long switch_removals = 0;  // calls of note_switches_removed
+
+// COLLECT_KILN_OPTIONS as last set and the switch set it was made from. A
+// text of every switch is long on a long command line, and most commands
+// follow one another with the same switches.
+struct collect_options_made {
+  const switch_record *switches = nullptr;
+  size_t count = 0;
+  unsigned long saved = 0;
+  unsigned long removals = 0;
+  const char *value = nullptr;  // what getenv gave just after
+};
+collect_options_made collect_options;
+
+// Whether the variable still holds the text made from the current switches.
+bool collect_options_current() {
+  const collect_options_made &made = collect_options;
+  return made.value && made.switches == command_line.switches.data() &&
+         made.count == command_line.switches.size() && made.saved == switches_saved &&
+         made.removals == switch_removals && getenv("COLLECT_KILN_OPTIONS") == made.value;
 }
+}  // namespace
 
 unsigned long switch_generation() { return switches_saved; }
+
+void note_switches_removed() { ++switch_removals; }
 
 void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
                  bool in_option_table) {
@@ -393,6 +416,11 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
 }
 
 void set_collect_kiln_options() {
+  if (collect_options_current()) {
+    if (global_options.opt_v)
+      fnotice(stderr, "COLLECT_KILN_OPTIONS=%s\n", collect_options.value);
+    return;
+  }
   std::string text = "COLLECT_KILN_OPTIONS=";
   // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
   auto quoted = [&](std::string_view dash, std::string_view word) {
@@ -427,4 +455,6 @@ void set_collect_kiln_options() {
     }
   }
   xputenv(text);
+  collect_options = {command_line.switches.data(), command_line.switches.size(), switches_saved,
+                     switch_removals, getenv("COLLECT_KILN_OPTIONS")};
 }

@@ -126,6 +126,10 @@ void save_switch(const char *spelling, size_t n_args, const char *const *args, b
 // A number that changes whenever a switch is saved.
 unsigned long switch_generation();
 
+// Called when switches were removed from later commands (%< and %>), which
+// changes the text of COLLECT_KILN_OPTIONS.
+void note_switches_removed();
+
 void add_infile(const std::string &name, const char *language);
 
 // Whether `file` is compiled by the current input's compiler in a combined

@@ -43,8 +43,8 @@ bool input_spec_matches(const main_sequence_state &sequence, const char *atom,
 // The recorded switches by name, so that a condition finds the switches it
 // names without comparing its name with every switch. Each distinct name is
 // a group, found through an open hash table, with its run of switches in
-// switch order; the groups are also listed by the first character of their
-// names, for the starred atoms. Switches saved since the index was made are
+// switch order; the groups are also kept sorted by name, so that a starred
+// atom finds the names it begins with by a binary search. Switches saved since the index was made are
 // added to it as long as the array holds them where it did; the index is
 // made again when the array moved or was replaced (as compare-debug mode
 // does).
@@ -62,9 +62,13 @@ class switch_name_index {
     } else if (name.empty()) {
       out->insert(out->end(), by_group_.begin(), by_group_.end());
     } else {
-      for (size_t group : by_first_char_[first_char(name)])
-        if (names_[group].starts_with(name))
-          append_run(group, out);
+      sort_new_groups();
+      auto first = std::lower_bound(sorted_.begin(), sorted_.end(), name,
+                                    [&](size_t group, std::string_view text) {
+                                      return names_[group] < text;
+                                    });
+      for (auto group = first; group != sorted_.end() && names_[*group].starts_with(name); ++group)
+        append_run(*group, out);
     }
   }
 
@@ -90,10 +94,6 @@ class switch_name_index {
 
  private:
   static constexpr size_t none = size_t(-1);
-
-  static unsigned char first_char(std::string_view name) {
-    return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-  }
 
   void append_run(size_t group, std::vector<size_t> *out) const {
     out->insert(out->end(), by_group_.begin() + ptrdiff_t(run_start_[group]),
@@ -121,9 +121,21 @@ class switch_name_index {
     if (*fresh) {
       table_[slot] = names_.size();
       names_.push_back(name);
-      by_first_char_[first_char(name)].push_back(table_[slot]);
     }
     return table_[slot];
+  }
+
+  // Puts the groups made since the last starred lookup into `sorted_`.
+  void sort_new_groups() {
+    size_t sorted = sorted_.size();
+    if (sorted == names_.size())
+      return;
+    for (size_t group = sorted; group < names_.size(); ++group)
+      sorted_.push_back(group);
+    auto by_name = [&](size_t a, size_t b) { return names_[a] < names_[b]; };
+    std::sort(sorted_.begin() + ptrdiff_t(sorted), sorted_.end(), by_name);
+    std::inplace_merge(sorted_.begin(), sorted_.begin() + ptrdiff_t(sorted), sorted_.end(),
+                       by_name);
   }
 
   void grow_table() {
@@ -172,8 +184,7 @@ class switch_name_index {
 
   void rebuild(const std::vector<switch_record> &switches) {
     names_.clear();
-    for (std::vector<size_t> &groups : by_first_char_)
-      groups.clear();
+    sorted_.clear();
     table_.assign(16, none);
     any_O_ = false;
     separated_defines_.clear();
@@ -202,7 +213,7 @@ class switch_name_index {
   std::vector<size_t> table_ = std::vector<size_t>(16, none);  // per slot, a group
   std::vector<size_t> run_start_{0};     // per group, where its run starts, and the end
   std::vector<size_t> by_group_;         // the switches, group by group
-  std::vector<size_t> by_first_char_[256];  // the groups by first character
+  std::vector<size_t> sorted_;           // the groups by name, but for the newest
   std::vector<size_t> separated_defines_;
   size_t last_O_ = 0;
   bool any_O_ = false;
