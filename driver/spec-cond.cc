@@ -125,6 +125,37 @@ class switch_name_index {
     return table_[slot];
   }
 
+  // Sorts the groups [first, last), whose names agree in their first `depth`
+  // characters, by name; `spare` has room for as many. A long command line
+  // has many names with long common beginnings (-fdump-..., -Wno-...), which
+  // makes comparing whole names slow: the groups are distributed by one
+  // character at a time instead, down to short runs.
+  void sort_by_name(size_t *first, size_t *last, size_t *spare, size_t depth) {
+    auto from_depth = [&](size_t group) { return names_[group].substr(depth); };
+    if (last - first < 64 || depth >= 64) {
+      std::sort(first, last, [&](size_t a, size_t b) { return from_depth(a) < from_depth(b); });
+      return;
+    }
+    // Bucket 0 holds the names that end at `depth`, bucket 1 + C those with C there.
+    auto bucket = [&](size_t group) {
+      std::string_view rest = from_depth(group);
+      return rest.empty() ? 0 : 1 + static_cast<unsigned char>(rest[0]);
+    };
+    size_t start[258] = {};
+    for (size_t *group = first; group != last; ++group)
+      ++start[bucket(*group) + 1];
+    for (size_t b = 1; b < 258; ++b)
+      start[b] += start[b - 1];
+    size_t next[257];
+    std::copy(start, start + 257, next);
+    for (size_t *group = first; group != last; ++group)
+      spare[next[bucket(*group)]++] = *group;
+    std::copy(spare, spare + (last - first), first);
+    for (size_t b = 1; b < 257; ++b)  // bucket 0 holds one name at most
+      if (start[b + 1] - start[b] > 1)
+        sort_by_name(first + start[b], first + start[b + 1], spare, depth + 1);
+  }
+
   // Puts the groups made since the last starred lookup into `sorted_`.
   void sort_new_groups() {
     size_t sorted = sorted_.size();
@@ -132,8 +163,9 @@ class switch_name_index {
       return;
     for (size_t group = sorted; group < names_.size(); ++group)
       sorted_.push_back(group);
+    std::vector<size_t> spare(names_.size() - sorted);
+    sort_by_name(sorted_.data() + sorted, sorted_.data() + sorted_.size(), spare.data(), 0);
     auto by_name = [&](size_t a, size_t b) { return names_[a] < names_[b]; };
-    std::sort(sorted_.begin() + ptrdiff_t(sorted), sorted_.end(), by_name);
     std::inplace_merge(sorted_.begin(), sorted_.begin() + ptrdiff_t(sorted), sorted_.end(),
                        by_name);
   }
