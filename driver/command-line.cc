@@ -18,7 +18,10 @@
 #include "host/host-conventions.h"
 #include "options/opts-suggest.h"
 
-command_line_state command_line;
+// Never destroyed: a long command line makes many switches, and freeing
+// them one by one at exit would only cost time. The exit handlers may still
+// read it.
+command_line_state &command_line = *new command_line_state;
 
 namespace {
 unsigned long switches_saved = 0;

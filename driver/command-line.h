@@ -103,7 +103,7 @@ struct command_line_state {
   immediate_query query = immediate_query::NONE;
   std::string completion_prefix;  // the PREFIX of --complete=
 };
-extern command_line_state command_line;
+extern command_line_state &command_line;
 
 // The colour of the driver's own diagnostics that the decoded options ask
 // for: the last colour option decides, and without one colour is "auto".
