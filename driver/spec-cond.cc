@@ -217,7 +217,12 @@ class switch_name_index {
   void rebuild(const std::vector<switch_record> &switches) {
     names_.clear();
     sorted_.clear();
-    table_.assign(16, none);
+    // Room for every switch a group of its own, so that the table never grows here.
+    size_t slots = 16;
+    while (slots < 2 * (switches.size() + 1))
+      slots *= 2;
+    table_.assign(slots, none);
+    names_.reserve(switches.size());
     any_O_ = false;
     separated_defines_.clear();
     std::vector<size_t> group_of(switches.size());
