@@ -387,6 +387,9 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     if (is_compile_only(decoded_options[i].option_index))
       command_line.have_c = true;
 
+  // Room for a switch from every option and the few that specs add: the
+  // array (and the switch index made from it) need not be made again.
+  command_line.switches.reserve(command_line.switches.size() + decoded_options.size() + 16);
   for (size_t i = 1; i < decoded_options.size(); ++i) {
     const cl_decoded_option &decoded = decoded_options[i];
     if (decoded.option_index == OPTION_INPUT_FILE)
