@@ -44,10 +44,10 @@ bool input_spec_matches(const main_sequence_state &sequence, const char *atom,
 // names without comparing its name with every switch. Each distinct name is
 // a group, found through an open hash table, with its run of switches in
 // switch order; the groups are also kept sorted by name, so that a starred
-// atom finds the names it begins with by a binary search. Switches saved since the index was made are
-// added to it as long as the array holds them where it did; the index is
-// made again when the array moved or was replaced (as compare-debug mode
-// does).
+// atom finds the names it begins with by a binary search. Switches saved
+// since the index was made are added to it as long as the array holds them
+// where it did; the index is made again when the array moved or was
+// replaced (as compare-debug mode does).
 class switch_name_index {
  public:
   // Appends the indices of the switches named `name`, or whose names begin
@@ -63,10 +63,9 @@ class switch_name_index {
       out->insert(out->end(), by_group_.begin(), by_group_.end());
     } else {
       sort_new_groups();
-      auto first = std::lower_bound(sorted_.begin(), sorted_.end(), name,
-                                    [&](size_t group, std::string_view text) {
-                                      return names_[group] < text;
-                                    });
+      auto first = std::lower_bound(
+          sorted_.begin(), sorted_.end(), name,
+          [&](size_t group, std::string_view text) { return names_[group] < text; });
       for (auto group = first; group != sorted_.end() && names_[*group].starts_with(name); ++group)
         append_run(*group, out);
     }

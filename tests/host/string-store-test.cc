@@ -1,6 +1,7 @@
 #include "host/string-store.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,17 @@ TEST(StringStore, ViewsStayValidWhileTheStoreGrows) {
                           : store.concat({"piece ", std::to_string(i), ""}));
   for (int i = 0; i < 5000; ++i)
     ASSERT_EQ(views[i], (i % 2 ? "text " : "piece ") + std::to_string(i));
+}
+
+TEST(StringStore, LongTextsAndShortOnesKeepTheirOwnBytes) {
+  host::string_store store;
+  std::vector<std::pair<const char *, std::string>> saved;
+  for (size_t size : {10u, 20000u, 5u, 70000u, 16000u, 16384u, 3u, 100000u, 0u}) {
+    std::string text(size, char('a' + saved.size()));
+    saved.emplace_back(store.save(text), text);
+  }
+  for (const auto &[view, text] : saved)
+    EXPECT_EQ(view, text);
 }
 
 TEST(StringStore, CopiesTheBytesOfItsArguments) {
