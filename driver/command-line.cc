@@ -20,13 +20,39 @@
 #include "host/pex-common.h"
 #include "options/opts-suggest.h"
 
-command_line_state command_line;
+// Never destroyed: a long command line makes many switches, and freeing
+// them one by one at exit would only cost time. The exit handlers may still
+// read it.
+command_line_state &command_line = *new command_line_state;
 
 namespace {
 unsigned long switches_saved = 0;
+unsigned long switch_removals = 0;  // calls of note_switches_removed
+
+// COLLECT_KILN_OPTIONS as last set and the switch set it was made from. A
+// text of every switch is long on a long command line, and most commands
+// follow one another with the same switches.
+struct collect_options_made {
+  const switch_record *switches = nullptr;
+  size_t count = 0;
+  unsigned long saved = 0;
+  unsigned long removals = 0;
+  const char *value = nullptr;  // what getenv gave just after
+};
+collect_options_made collect_options;
+
+// Whether the variable still holds the text made from the current switches.
+bool collect_options_current() {
+  const collect_options_made &made = collect_options;
+  return made.value && made.switches == command_line.switches.data() &&
+         made.count == command_line.switches.size() && made.saved == switches_saved &&
+         made.removals == switch_removals && getenv("COLLECT_KILN_OPTIONS") == made.value;
 }
+}  // namespace
 
 unsigned long switch_generation() { return switches_saved; }
+
+void note_switches_removed() { ++switch_removals; }
 
 void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
                  bool in_option_table) {
@@ -363,6 +389,9 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     if (is_compile_only(decoded_options[i].option_index))
       command_line.have_c = true;
 
+  // Room for a switch from every option and the few that specs add: the
+  // array (and the switch index made from it) need not be made again.
+  command_line.switches.reserve(command_line.switches.size() + decoded_options.size() + 16);
   for (size_t i = 1; i < decoded_options.size(); ++i) {
     const cl_decoded_option &decoded = decoded_options[i];
     if (decoded.option_index == OPTION_INPUT_FILE)
@@ -411,6 +440,11 @@ std::string collect_options_file_value(const std::string &options) {
 }  // namespace
 
 void set_collect_kiln_options() {
+  if (collect_options_current()) {
+    if (global_options.opt_v)
+      fnotice(stderr, "COLLECT_KILN_OPTIONS=%s\n", collect_options.value);
+    return;
+  }
   const std::string_view name = "COLLECT_KILN_OPTIONS=";
   std::string text(name);
   // Appends `dash` and `word` in single quotes, a quote in `word` as '\''.
@@ -448,4 +482,6 @@ void set_collect_kiln_options() {
   if (!host::pex_environment_string_fits(text.size()))
     text = std::string(name) + collect_options_file_value(text.substr(name.size()));
   xputenv(text);
+  collect_options = {command_line.switches.data(), command_line.switches.size(), switches_saved,
+                     switch_removals, getenv("COLLECT_KILN_OPTIONS")};
 }

@@ -103,7 +103,7 @@ struct command_line_state {
   immediate_query query = immediate_query::NONE;
   std::string completion_prefix;  // the PREFIX of --complete=
 };
-extern command_line_state command_line;
+extern command_line_state &command_line;
 
 // The colour of the driver's own diagnostics that the decoded options ask
 // for: the last colour option decides, and without one colour is "auto".
@@ -125,6 +125,10 @@ void save_switch(const char *spelling, size_t n_args, const char *const *args, b
 
 // A number that changes whenever a switch is saved.
 unsigned long switch_generation();
+
+// Called when switches were removed from later commands (%< and %>), which
+// changes the text of COLLECT_KILN_OPTIONS.
+void note_switches_removed();
 
 void add_infile(const std::string &name, const char *language);
 

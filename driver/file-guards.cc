@@ -12,6 +12,7 @@
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
+#include "driver/spec-cond.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ const other_output_row rows_without_base_name_output[] = {
 };
 
 bool has_switch(const char *name) {
-  for (const switch_record &s : command_line.switches)
-    if (s.name == name)
-      return true;
-  return false;
+  std::vector<size_t> found;
+  find_switches_named(name, false, &found);
+  return !found.empty();
 }
 
 // Whether writing `name` may destroy a file: standard output and special

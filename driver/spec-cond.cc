@@ -43,11 +43,11 @@ bool input_spec_matches(const main_sequence_state &sequence, const char *atom,
 // The recorded switches by name, so that a condition finds the switches it
 // names without comparing its name with every switch. Each distinct name is
 // a group, found through an open hash table, with its run of switches in
-// switch order; the groups are also listed by the first character of their
-// names, for the starred atoms. Switches saved since the index was made are
-// added to it as long as the array holds them where it did; the index is
-// made again when the array moved or was replaced (as compare-debug mode
-// does).
+// switch order; the groups are also kept sorted by name, so that a starred
+// atom finds the names it begins with by a binary search. Switches saved
+// since the index was made are added to it as long as the array holds them
+// where it did; the index is made again when the array moved or was
+// replaced (as compare-debug mode does).
 class switch_name_index {
  public:
   // Appends the indices of the switches named `name`, or whose names begin
@@ -62,9 +62,12 @@ class switch_name_index {
     } else if (name.empty()) {
       out->insert(out->end(), by_group_.begin(), by_group_.end());
     } else {
-      for (size_t group : by_first_char_[first_char(name)])
-        if (names_[group].starts_with(name))
-          append_run(group, out);
+      sort_new_groups();
+      auto first = std::lower_bound(
+          sorted_.begin(), sorted_.end(), name,
+          [&](size_t group, std::string_view text) { return names_[group] < text; });
+      for (auto group = first; group != sorted_.end() && names_[*group].starts_with(name); ++group)
+        append_run(*group, out);
     }
   }
 
@@ -90,10 +93,6 @@ class switch_name_index {
 
  private:
   static constexpr size_t none = size_t(-1);
-
-  static unsigned char first_char(std::string_view name) {
-    return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-  }
 
   void append_run(size_t group, std::vector<size_t> *out) const {
     out->insert(out->end(), by_group_.begin() + ptrdiff_t(run_start_[group]),
@@ -121,9 +120,53 @@ class switch_name_index {
     if (*fresh) {
       table_[slot] = names_.size();
       names_.push_back(name);
-      by_first_char_[first_char(name)].push_back(table_[slot]);
     }
     return table_[slot];
+  }
+
+  // Sorts the groups [first, last), whose names agree in their first `depth`
+  // characters, by name; `spare` has room for as many. A long command line
+  // has many names with long common beginnings (-fdump-..., -Wno-...), which
+  // makes comparing whole names slow: the groups are distributed by one
+  // character at a time instead, down to short runs.
+  void sort_by_name(size_t *first, size_t *last, size_t *spare, size_t depth) {
+    auto from_depth = [&](size_t group) { return names_[group].substr(depth); };
+    if (last - first < 64 || depth >= 64) {
+      std::sort(first, last, [&](size_t a, size_t b) { return from_depth(a) < from_depth(b); });
+      return;
+    }
+    // Bucket 0 holds the names that end at `depth`, bucket 1 + C those with C there.
+    auto bucket = [&](size_t group) {
+      std::string_view rest = from_depth(group);
+      return rest.empty() ? 0 : 1 + static_cast<unsigned char>(rest[0]);
+    };
+    size_t start[258] = {};
+    for (size_t *group = first; group != last; ++group)
+      ++start[bucket(*group) + 1];
+    for (size_t b = 1; b < 258; ++b)
+      start[b] += start[b - 1];
+    size_t next[257];
+    std::copy(start, start + 257, next);
+    for (size_t *group = first; group != last; ++group)
+      spare[next[bucket(*group)]++] = *group;
+    std::copy(spare, spare + (last - first), first);
+    for (size_t b = 1; b < 257; ++b)  // bucket 0 holds one name at most
+      if (start[b + 1] - start[b] > 1)
+        sort_by_name(first + start[b], first + start[b + 1], spare, depth + 1);
+  }
+
+  // Puts the groups made since the last starred lookup into `sorted_`.
+  void sort_new_groups() {
+    size_t sorted = sorted_.size();
+    if (sorted == names_.size())
+      return;
+    for (size_t group = sorted; group < names_.size(); ++group)
+      sorted_.push_back(group);
+    std::vector<size_t> spare(names_.size() - sorted);
+    sort_by_name(sorted_.data() + sorted, sorted_.data() + sorted_.size(), spare.data(), 0);
+    auto by_name = [&](size_t a, size_t b) { return names_[a] < names_[b]; };
+    std::inplace_merge(sorted_.begin(), sorted_.begin() + ptrdiff_t(sorted), sorted_.end(),
+                       by_name);
   }
 
   void grow_table() {
@@ -172,9 +215,13 @@ class switch_name_index {
 
   void rebuild(const std::vector<switch_record> &switches) {
     names_.clear();
-    for (std::vector<size_t> &groups : by_first_char_)
-      groups.clear();
-    table_.assign(16, none);
+    sorted_.clear();
+    // Room for every switch a group of its own, so that the table never grows here.
+    size_t slots = 16;
+    while (slots < 2 * (switches.size() + 1))
+      slots *= 2;
+    table_.assign(slots, none);
+    names_.reserve(switches.size());
     any_O_ = false;
     separated_defines_.clear();
     std::vector<size_t> group_of(switches.size());
@@ -202,7 +249,7 @@ class switch_name_index {
   std::vector<size_t> table_ = std::vector<size_t>(16, none);  // per slot, a group
   std::vector<size_t> run_start_{0};     // per group, where its run starts, and the end
   std::vector<size_t> by_group_;         // the switches, group by group
-  std::vector<size_t> by_first_char_[256];  // the groups by first character
+  std::vector<size_t> sorted_;           // the groups by name, but for the newest
   std::vector<size_t> separated_defines_;
   size_t last_O_ = 0;
   bool any_O_ = false;

@@ -288,6 +288,7 @@ const char *remove_switches_escape(const char *p, bool keep_for_driver) {
     if (s.in_option_table)
       s.accepted = true;
   }
+  note_switches_removed();
   return p;
 }
 

@@ -409,6 +409,10 @@ unsigned decode_cmdline_option(const char *const *argv, unsigned lang_mask,
     }
   }
 
+  if (d.elements == 1) {  // an option is never empty: its typed text is the element
+    decoded->typed_text = argv[0];
+    return 1;
+  }
   std::string typed(shown(argv[0]));
   for (unsigned i = 1; i < d.elements; ++i)
     typed.append(" ").append(shown(argv[i]));

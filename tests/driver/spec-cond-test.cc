@@ -114,6 +114,30 @@ TEST_F(SwitchIndexTest, FollowsSwitchesSavedLaterAndReplacedArrays) {
   EXPECT_EQ(named("O2", false), (std::vector<size_t>{}));
 }
 
+TEST_F(SwitchIndexTest, FindsPrefixesAmongManyNamesWithLongCommonBeginnings) {
+  // Enough names on each common beginning that they are sorted character by
+  // character; some are prefixes of others, and one is saved after a
+  // starred lookup.
+  words typed;
+  for (int i = 0; i < 300; ++i)
+    typed.push_back((i % 3 == 0 ? "fdump-rtl-" : i % 3 == 1 ? "fdump-tree-" : "fdump-rt") +
+                    std::to_string(i % 150));
+  switches(typed);
+  auto starting_with = [&](std::string_view prefix) {
+    std::vector<size_t> expected;
+    for (size_t i = 0; i < command_line.switches.size(); ++i)
+      if (command_line.switches[i].name.starts_with(prefix))
+        expected.push_back(i);
+    return expected;
+  };
+  for (const char *prefix : {"fdump-rtl-", "fdump-rtl-1", "fdump-rt", "fdump-rt1", "fdump-tree-14",
+                             "fdump-", "fdump-rtl-149", "fdump-rtl-1490", "fdump-s"})
+    EXPECT_EQ(named(prefix, true), starting_with(prefix)) << prefix;
+  switches({"fdump-rtl-1x"});
+  EXPECT_EQ(named("fdump-rtl-1", true), starting_with("fdump-rtl-1"));
+  EXPECT_EQ(named("fdump-rtl-1x", true), (std::vector<size_t>{300}));
+}
+
 TEST_F(SwitchIndexTest, LivenessUsesTheLaterSwitches) {
   // A switch is cancelled by a later opposite one, whatever lies between.
   switches({"fpic", "O1", "fno-pic", "fpic", "O2"});

@@ -1,6 +1,7 @@
 #include "host/string-store.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@ TEST(StringStore, ViewsStayValidWhileTheStoreGrows) {
     ASSERT_EQ(views[i], (i % 2 ? "text " : "piece ") + std::to_string(i));
 }
 
+TEST(StringStore, LongTextsAndShortOnesKeepTheirOwnBytes) {
+  host::string_store store;
+  std::vector<std::pair<const char *, std::string>> saved;
+  for (size_t size : {10u, 20000u, 5u, 70000u, 16000u, 16384u, 3u, 100000u, 0u}) {
+    std::string text(size, char('a' + saved.size()));
+    saved.emplace_back(store.save(text), text);
+  }
+  for (const auto &[view, text] : saved)
+    EXPECT_EQ(view, text);
+}
+
 TEST(StringStore, CopiesTheBytesOfItsArguments) {
   host::string_store store;
   std::string source = "abc";
@@ -28,6 +40,20 @@ TEST(StringStore, CopiesTheBytesOfItsArguments) {
   EXPECT_STREQ(saved, "bc");
   EXPECT_EQ(std::string(joined, 7), std::string("abc-x\0y", 7));
   EXPECT_STREQ(store.concat({}), "");
+}
+
+// A fuzz run drops every text and the store goes on from nothing, short
+// and long texts alike.
+TEST(StringStore, ClearedStoreSavesAfresh) {
+  host::string_store store;
+  store.save("before");
+  store.save(std::string(70000, 'x'));
+  store.clear();
+  std::string long_text(20000, 'y');
+  const char *short_view = store.save("after");
+  const char *long_view = store.save(long_text);
+  EXPECT_STREQ(short_view, "after");
+  EXPECT_EQ(long_view, long_text);
 }
 
 }  // namespace
