@@ -58,8 +58,7 @@ inline run_result run(const std::vector<std::string> &args, const std::filesyste
   run_result result{};
   rusage usage{};
   wait4(pid, &result.status, 0, &usage);
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.max_rss_kib = usage.ru_maxrss;
   std::filesystem::current_path(old);
   posix_spawn_file_actions_destroy(&actions);

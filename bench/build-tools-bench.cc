@@ -43,8 +43,8 @@ int main(int argc, char **argv) {
   std::vector<bench::invocation> commands{{{"/bin/true"}, base}};
   const std::vector<std::string> example{"-###", "-mrvl", "-O2", "-o", "app.elf", "main.d"};
   const std::vector<std::string> dependencies{"-###", "-mrvl", "-MMD", "-MP", "-c", "x.c"};
-  for (const auto &[what, options] : {std::pair{"-O2 -o app.elf main.d", example},
-                                      std::pair{"-MMD -MP -c x.c", dependencies}})
+  for (const auto &[what, options] :
+       {std::pair{"-O2 -o app.elf main.d", example}, std::pair{"-MMD -MP -c x.c", dependencies}})
     for (int which : {0, 1}) {
       std::vector<std::string> args{kilns[which]};
       args.insert(args.end(), options.begin(), options.end());

@@ -18,10 +18,28 @@ namespace {
 // Options are taken from this pool in turn; a few of each kind, with ring
 // members ("-fPIC" and "-fno-pic", "-m32" and "-m64") that pruning cancels.
 const char *const option_pool[] = {
-    "-c", "-pipe", "-L/opt/lib", "-lm", "-Wa,-a,-b", "-save-temps",             // driver
-    "-O2", "-fPIC", "-fno-pic", "-Wall", "-Wno-unused", "-g", "-fmax-errors=5",  // common
-    "-mcpu=750", "-mhard-float", "-m32", "-m64", "-mno-altivec",                 // target
-    "-fbogus-flag", "-Wno-nothing-at-all", "--frobnicate", "-mimaginary",        // unknown
+    "-c",
+    "-pipe",
+    "-L/opt/lib",
+    "-lm",
+    "-Wa,-a,-b",
+    "-save-temps",  // driver
+    "-O2",
+    "-fPIC",
+    "-fno-pic",
+    "-Wall",
+    "-Wno-unused",
+    "-g",
+    "-fmax-errors=5",  // common
+    "-mcpu=750",
+    "-mhard-float",
+    "-m32",
+    "-m64",
+    "-mno-altivec",  // target
+    "-fbogus-flag",
+    "-Wno-nothing-at-all",
+    "--frobnicate",
+    "-mimaginary",  // unknown
 };
 
 std::vector<std::string> command_line(const std::string &kiln, size_t n) {

@@ -28,9 +28,10 @@ namespace fs = std::filesystem;
 // Options for the mixed command line, taken in turn: all known to the
 // driver, so that the whole run happens.
 const char *const mixed_pool[] = {
-    "-pipe", "-L/opt/lib", "-lm", "-Wa,-a,-b",                                  // driver
-    "-O2", "-fPIC", "-fno-pic", "-Wall", "-Wno-unused", "-g", "-fmax-errors=5",  // common
-    "-mcpu=750", "-mhard-float", "-m32", "-m64", "-mno-altivec",                 // target
+    "-pipe",     "-L/opt/lib",     "-lm",      "-Wa,-a,-b",  // driver
+    "-O2",       "-fPIC",          "-fno-pic", "-Wall",     "-Wno-unused",
+    "-g",        "-fmax-errors=5",                                           // common
+    "-mcpu=750", "-mhard-float",   "-m32",     "-m64",      "-mno-altivec",  // target
 };
 
 // One installed driver under measurement.

@@ -85,8 +85,8 @@ int main(int argc, char **argv) {
   std::printf("  difference:     %+7.3f ms\n", (m_now - m_before) * 1e3);
 
   std::printf("in the process (mean of many calls):\n");
-  for (const char *typed : {"-fno-omit-frame-ponter", "-Wal", "-fsomething-random-entirely",
-                            "-mcpu=7500"}) {
+  for (const char *typed :
+       {"-fno-omit-frame-ponter", "-Wal", "-fsomething-random-entirely", "-mcpu=7500"}) {
     std::string found;
     double us =
         microseconds_per_call(200, [&] { found = suggest_option(typed, compiler_languages); });

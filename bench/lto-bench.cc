@@ -71,11 +71,13 @@ uint32_t text_size(const fs::path &program) {
 
 // The link command with LLVM's linker plugin in place of the kit's and the
 // options that the kit's plugin gives it for -O2 and the board's processor.
-std::vector<std::string> direct_link(std::vector<std::string> link, const std::string &llvm_plugin) {
+std::vector<std::string> direct_link(std::vector<std::string> link,
+                                     const std::string &llvm_plugin) {
   std::vector<std::string> direct;
   for (size_t i = 0; i < link.size(); ++i) {
     if (link[i] == "-plugin" && i + 1 < link.size()) {
-      direct.insert(direct.end(), {"-plugin", llvm_plugin, "-plugin-opt=O2", "-plugin-opt=mcpu=750"});
+      direct.insert(direct.end(),
+                    {"-plugin", llvm_plugin, "-plugin-opt=O2", "-plugin-opt=mcpu=750"});
       ++i;
     } else if (!link[i].starts_with("-plugin-opt=")) {
       direct.push_back(link[i]);

@@ -25,10 +25,14 @@ bool is_sgr(std::string_view text) {
 }
 
 std::string *color_of_key(diagnostic_colors &colors, std::string_view key) {
-  if (key == "error") return &colors.error;
-  if (key == "warning") return &colors.warning;
-  if (key == "note") return &colors.note;
-  if (key == "quote") return &colors.quote;
+  if (key == "error")
+    return &colors.error;
+  if (key == "warning")
+    return &colors.warning;
+  if (key == "note")
+    return &colors.note;
+  if (key == "quote")
+    return &colors.quote;
   return nullptr;
 }
 

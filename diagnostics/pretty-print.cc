@@ -14,8 +14,7 @@
 
 // Every malformed format is reported under the formatter's entry point, so
 // that the internal error names pp_base_format whichever step found the fault.
-#define format_assert(EXPR) \
-  ((EXPR) ? (void)0 : fancy_abort(__FILE__, __LINE__, "pp_base_format"))
+#define format_assert(EXPR) ((EXPR) ? (void)0 : fancy_abort(__FILE__, __LINE__, "pp_base_format"))
 
 namespace {
 
@@ -286,10 +285,8 @@ struct integer_conversion {
 
 // Only "w" with "x" asks for the alternate form, the digits after "0x".
 constexpr integer_conversion integer_conversions[] = {
-    {'d', true, "%d", "%ld", "%lld", "%" PRId64},
-    {'i', true, "%i", "%li", "%lli", "%" PRIi64},
-    {'o', false, "%o", "%lo", "%llo", "%" PRIo64},
-    {'u', false, "%u", "%lu", "%llu", "%" PRIu64},
+    {'d', true, "%d", "%ld", "%lld", "%" PRId64},   {'i', true, "%i", "%li", "%lli", "%" PRIi64},
+    {'o', false, "%o", "%lo", "%llo", "%" PRIo64},  {'u', false, "%u", "%lu", "%llu", "%" PRIu64},
     {'x', false, "%x", "%lx", "%llx", "%#" PRIx64},
 };
 

@@ -25,7 +25,7 @@ struct text_info {
 };
 
 enum diagnostic_prefixing_rule_t {
-  PREFIX_ONCE = 0,        // prefix on the first line, continuation lines indented
+  PREFIX_ONCE = 0,  // prefix on the first line, continuation lines indented
   PREFIX_NEVER = 1,
   PREFIX_EVERY_LINE = 2,
 };
@@ -51,9 +51,8 @@ struct pretty_print_info;
 // text from its conversion letter on; the rendering is appended to `piece`.
 // Returns false when it does not know the directive either.
 using extra_directive_handler_fn = bool (*)(pretty_print_info *pp, text_info *text,
-                                            const char *spec, std::string &piece,
-                                            int long_count, bool wide, bool plus,
-                                            bool hash);
+                                            const char *spec, std::string &piece, int long_count,
+                                            bool wide, bool plus, bool hash);
 
 // The default member values are the state pp_construct(pp, nullptr, 0) gives.
 struct pretty_print_info {

@@ -154,7 +154,9 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       for_each_comma_piece(arg, add_preprocessor_option);
       return then_save::no;
     case OPT_Wl_comma:
-      for_each_comma_piece(arg, [](std::string_view piece) { add_infile(std::string(piece), LINKER_INPUT_LANGUAGE); });
+      for_each_comma_piece(arg, [](std::string_view piece) {
+        add_infile(std::string(piece), LINKER_INPUT_LANGUAGE);
+      });
       return then_save::no;
     case OPT_Xassembler:
       add_assembler_option(arg);
@@ -299,9 +301,7 @@ void settle_save_temps_prefix() {
   command_line.save_temps_length = prefix.size();
 }
 
-bool is_compile_only(unsigned index) {
-  return index == OPT_c || index == OPT_S || index == OPT_E;
-}
+bool is_compile_only(unsigned index) { return index == OPT_c || index == OPT_S || index == OPT_E; }
 
 }  // namespace
 

@@ -93,13 +93,13 @@ struct command_line_state {
   bool print_help_list = false;
   bool print_version = false;
   subprocess_help print_subprocess_help = SUBPROCESS_HELP_NONE;
-  int verbose_only_flag = 0;      // number of -### options
+  int verbose_only_flag = 0;  // number of -### options
   std::optional<std::string> spec_lang;
   int last_language_n_infiles = -1;
   std::unique_ptr<FILE, file_closer> report_times_to_file;
   std::optional<std::string> target_system_root;
   bool target_system_root_changed = false;
-  int added_libraries = 0;       // libraries the language driver added
+  int added_libraries = 0;  // libraries the language driver added
   immediate_query query = immediate_query::NONE;
   std::string completion_prefix;  // the PREFIX of --complete=
 };

@@ -126,8 +126,7 @@ std::string response_file_argument(const std::vector<std::string> &argument_vect
 // The vector to start `command` with: its own, or, when the system cannot
 // take that many arguments at once, the program and a response file that
 // holds them (every program the driver runs reads response files).
-std::vector<const char *> start_vector(const command &command,
-                                       std::vector<std::string> &storage) {
+std::vector<const char *> start_vector(const command &command, std::vector<std::string> &storage) {
   std::vector<const char *> argv;
   for (const std::string &arg : command.argument_vector)
     argv.push_back(arg.c_str());

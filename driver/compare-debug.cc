@@ -16,8 +16,8 @@
 #include "driver/current-input.h"
 #include "driver/spec-eval.h"
 #include "host/filename.h"
-#include "options/opts.h"
 #include "options/opts-decode.h"
+#include "options/opts.h"
 
 compare_debug_state compare_debug_mode;
 
@@ -286,8 +286,9 @@ spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev,
     m.debug_auxbase_opt.reset();
   else
     m.debug_auxbase_opt = "-auxbase-strip " + output.back();
-  return std::string("%<o %<MD %<MMD %<MF* %<MG %<MP %<MQ* %<MT* %<fdump-final-insns=* -w -S -o "
-                     "%j %{!fcompare-debug-second:-fcompare-debug-second} ") +
+  return std::string(
+             "%<o %<MD %<MMD %<MF* %<MG %<MP %<MQ* %<MT* %<fdump-final-insns=* -w -S -o "
+             "%j %{!fcompare-debug-second:-fcompare-debug-second} ") +
          m.compare_debug_opt;
 }
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 struct compiler_entry {
-  const char *key;        // ".d", "@d" or "-" (standard input)
-  const char *spec_text;  // "@LANG" forwards, "#LANG" marks a missing compiler
+  const char *key;            // ".d", "@d" or "-" (standard input)
+  const char *spec_text;      // "@LANG" forwards, "#LANG" marks a missing compiler
   const char *cpp_spec_text;  // what %C evaluates; null for the spec "cpp"
-  int is_combinable;  // one run of the compiler proper may take several inputs
+  int is_combinable;          // one run of the compiler proper may take several inputs
   int needs_cpp;
 };
 

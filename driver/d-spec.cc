@@ -61,7 +61,7 @@ struct d_command_line {
   const char *defaultlib = nullptr;
   const char *debuglib = nullptr;
   bool phobos_wanted = true;
-  bool removal_option_seen = false;  // -defaultlib=, -debuglib= or -nophoboslib
+  bool removal_option_seen = false;   // -defaultlib=, -debuglib= or -nophoboslib
   const char *only_source = nullptr;  // the -fonly= file name
   const char *first_d_source = nullptr;
   bool saw_output = false;
@@ -165,8 +165,8 @@ void scan_option(d_command_line &cl, const cl_decoded_option &option, option_mar
       if (option.error_bits & BAD_MISSING_ARGUMENT)
         break;
       std::string_view file = arg;
-      cl.only_source = file.ends_with(".d") ? opts_obstack.save(file)
-                                            : opts_obstack.concat({file, ".d"});
+      cl.only_source =
+          file.ends_with(".d") ? opts_obstack.save(file) : opts_obstack.concat({file, ".d"});
       marks.removed = true;
       break;
     }
@@ -303,8 +303,7 @@ std::vector<cl_decoded_option> rebuild(const std::vector<cl_decoded_option> &dec
 
 }  // namespace
 
-void lang_specific_driver(std::vector<cl_decoded_option> &decoded_options,
-                          int *added_libraries) {
+void lang_specific_driver(std::vector<cl_decoded_option> &decoded_options, int *added_libraries) {
   d_command_line cl = scan(decoded_options);
   if (!cl.removal_option_seen && !cl.linking() && !cl.only_source)
     return;

@@ -14,8 +14,7 @@
 // Rewrites `decoded_options` (element 0, the program name, stays element 0),
 // or leaves it untouched when D needs nothing from the link. Adds the number
 // of libraries it appended to *added_libraries.
-void lang_specific_driver(std::vector<cl_decoded_option> &decoded_options,
-                          int *added_libraries);
+void lang_specific_driver(std::vector<cl_decoded_option> &decoded_options, int *added_libraries);
 
 // Runs just before the link step; 0 means no error. D needs nothing there.
 int lang_specific_pre_link();

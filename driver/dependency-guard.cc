@@ -106,7 +106,8 @@ bool is_dependency_text(const std::string &text) {
     // "TARGETS: PREREQUISITES", made of file names only: source text has
     // statements, calls, blocks or assignments.
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos || line.find_first_of(";{}()=\"'") != std::string_view::npos)
+    if (colon == std::string_view::npos ||
+        line.find_first_of(";{}()=\"'") != std::string_view::npos)
       return false;
     if (colon + 1 < line.size() && line[colon + 1] != ' ' && line[colon + 1] != '\t' &&
         line[colon + 1] != '\\' && line[colon + 1] != '\r' && line[colon + 1] != '\n')
@@ -129,9 +130,10 @@ bool check_default_dependency_files() {
     if (name.empty() || access(name.c_str(), F_OK) != 0)
       continue;
     if (is_input_of_the_run(name) || !holds_dependency_text(name)) {
-      error("the dependency file of %qs would overwrite %qs, which is not a dependency file; "
-            "name the dependency file with -MF",
-            f.file_name.c_str(), name.c_str());
+      error(
+          "the dependency file of %qs would overwrite %qs, which is not a dependency file; "
+          "name the dependency file with -MF",
+          f.file_name.c_str(), name.c_str());
       safe = false;
     }
   }

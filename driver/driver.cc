@@ -54,7 +54,6 @@ void install_signal_handlers() {
 
 void count_error() { ++global_dc->kind_counts[DIAG_ERROR]; }
 
-
 // The spec whose text is validated, and how deep its conditions nest at
 // the current point.
 struct validated_spec {
@@ -230,8 +229,7 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
       continue;
     m.outfiles[i] = m.kiln_input_filename;
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
-    m.input_file_compiler =
-        lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
+    m.input_file_compiler = lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
     bool failed = false;
     if (m.input_file_compiler && spec_kind(*m.input_file_compiler) == COMPILER_NOT_INSTALLED) {
       error("%s: %s compiler not installed on this system", f.file_name.c_str(),
@@ -330,7 +328,8 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
     if (explicit_linker_input[i] || m.outfiles[i])
       ++linker_inputs;
   bool linker_was_run = false;
-  if (linker_inputs > 0 && !seen_error() && command_line.print_subprocess_help != SUBPROCESS_HELP_CLASSES)
+  if (linker_inputs > 0 && !seen_error() &&
+      command_line.print_subprocess_help != SUBPROCESS_HELP_CLASSES)
     linker_was_run = link(ev, argv0);
 
   if (!linker_was_run && !seen_error())

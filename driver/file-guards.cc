@@ -66,7 +66,8 @@ std::optional<std::string> base_name_output(main_sequence_state &sequence, const
   if (!compiler || spec_kind(*compiler) == COMPILER_NOT_INSTALLED || f.file_name == "-")
     return std::nullopt;
   for (const other_output_row &row : rows_without_base_name_output)
-    if (std::strcmp(compiler->key, row.key) == 0 && (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))
+    if (std::strcmp(compiler->key, row.key) == 0 &&
+        (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))
       return std::nullopt;
   set_input(sequence, f.file_name);
   const main_sequence_state &m = sequence;

@@ -13,8 +13,7 @@ constexpr help_text_row rows[] = {
     {"  --help={common|optimizers|params|target|warnings|"
      "[^]{joined|separate|undocumented}}[,...]\n"},
     {"                           Display specific types of command line options\n"},
-    {"  (Use '-v --help' to display command line options of sub-processes)\n", false,
-     verbose_hint},
+    {"  (Use '-v --help' to display command line options of sub-processes)\n", false, verbose_hint},
     {"  --version                Display compiler version information\n"},
     {"  -dumpspecs               Display all of the built in spec strings\n"},
     {"  -dumpversion             Display the version of the compiler\n"},

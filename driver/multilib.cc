@@ -258,8 +258,7 @@ bool excluded_from_listing(const select_entry &entry) {
       fatal_error("multilib exclusion %qs is invalid", text);
     const std::vector<std::string_view> &own = entry.arguments;
     if (std::all_of(arguments->begin(), arguments->end(), [&](std::string_view argument) {
-          return std::find(own.begin(), own.end(), argument) != own.end() ||
-                 default_arg(argument);
+          return std::find(own.begin(), own.end(), argument) != own.end() || default_arg(argument);
         }))
       return true;
   }

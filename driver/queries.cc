@@ -63,9 +63,7 @@ void print_prog_name() {
 
 void print_multi_lib() { print_multilib_info(stdout); }
 
-void print_multi_directory() {
-  std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str());
-}
+void print_multi_directory() { std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str()); }
 
 void print_multiarch() { std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str()); }
 

@@ -24,8 +24,8 @@ const char *skip_blanks(const char *p) {
 }
 
 bool is_atom_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || (c != '\0' && std::strchr("-+=,.@", c) != nullptr);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         (c != '\0' && std::strchr("-+=,.@", c) != nullptr);
 }
 
 bool input_suffix_matches(const main_sequence_state &sequence, const char *atom,
@@ -178,7 +178,8 @@ class switch_name_index {
   void refresh() {
     const std::vector<switch_record> &switches = command_line.switches;
     unsigned long saved = switch_generation() - generation_;
-    if (data_ == switches.data() && count_ <= switches.size() && saved == switches.size() - count_) {
+    if (data_ == switches.data() && count_ <= switches.size() &&
+        saved == switches.size() - count_) {
       // Unchanged, or the saved switches were appended in place.
       for (size_t i = count_; i < switches.size(); ++i)
         add(switches, i);
@@ -245,11 +246,11 @@ class switch_name_index {
   unsigned long generation_ = 0;
   size_t count_ = 0;
   const switch_record *data_ = nullptr;
-  std::vector<std::string_view> names_;  // per group, its name
+  std::vector<std::string_view> names_;                        // per group, its name
   std::vector<size_t> table_ = std::vector<size_t>(16, none);  // per slot, a group
-  std::vector<size_t> run_start_{0};     // per group, where its run starts, and the end
-  std::vector<size_t> by_group_;         // the switches, group by group
-  std::vector<size_t> sorted_;           // the groups by name, but for the newest
+  std::vector<size_t> run_start_{0};  // per group, where its run starts, and the end
+  std::vector<size_t> by_group_;      // the switches, group by group
+  std::vector<size_t> sorted_;        // the groups by name, but for the newest
   std::vector<size_t> separated_defines_;
   size_t last_O_ = 0;
   bool any_O_ = false;
@@ -585,9 +586,8 @@ void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word) {
     // directory separator, if any, starts the suffix.
     size_t base = arg.find_last_of(host::dir_separator);
     size_t dot = arg.rfind('.');
-    size_t keep = dot != std::string::npos && (base == std::string::npos || dot > base)
-                      ? dot
-                      : arg.size();
+    size_t keep =
+        dot != std::string::npos && (base == std::string::npos || dot > base) ? dot : arg.size();
     std::string replaced = arg.substr(0, keep) + ev.state.suffix_subst;
     scan_spec_text(ev, replaced.c_str(), 1, nullptr);
   }

@@ -259,14 +259,15 @@ void include_options_escape(spec_evaluator &ev) {
   if (*spec_vars.sysroot_hdrs_suffix_spec && ml.multilib_dir)
     fixed += "/" + *ml.multilib_dir;
   for (const std::string &subdir : {std::string("include"), fixed})
-    for_each_path(include_prefixes, false, [&](const std::string &dir) -> std::optional<std::string> {
-      std::string candidate = dir + subdir;
-      if (is_directory(candidate, true)) {
-        store_literal_argument(ev, "-isystem");
-        store_literal_argument(ev, candidate);
-      }
-      return std::nullopt;
-    });
+    for_each_path(include_prefixes, false,
+                  [&](const std::string &dir) -> std::optional<std::string> {
+                    std::string candidate = dir + subdir;
+                    if (is_directory(candidate, true)) {
+                      store_literal_argument(ev, "-isystem");
+                      store_literal_argument(ev, candidate);
+                    }
+                    return std::nullopt;
+                  });
 }
 
 // %< and %>: the switches named by the pattern are no longer given.
@@ -417,8 +418,8 @@ spec_nesting_level::~spec_nesting_level() { --state_.nesting; }
 
 void spec_nested_too_deeply(const char *name, const char *text) {
   if (name)
-    fatal_error("spec %qs nests conditions or spec function calls more than %d levels deep",
-                name, max_spec_nesting);
+    fatal_error("spec %qs nests conditions or spec function calls more than %d levels deep", name,
+                max_spec_nesting);
   // The text itself may be very long: its start shows which one it is.
   constexpr size_t shown = 40;
   std::string start(text, strnlen(text, shown + 1));
@@ -451,8 +452,7 @@ void end_going_arg(spec_evaluator &ev) {
   if (ev.state.this_is_linker_script) {
     std::optional<std::string> script = find_a_file(startfile_prefixes, text.c_str(), R_OK, true);
     if (!script) {
-      error("unable to locate default linker script %qs in the library search paths",
-            text.c_str());
+      error("unable to locate default linker script %qs in the library search paths", text.c_str());
       return;
     }
     store_arg(ev, "--script", 0, 0);

@@ -161,7 +161,10 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 class specs_file_reader {
  public:
   specs_file_reader(const char *filename, std::string_view text, bool main_file, bool user_file)
-      : filename_(filename), text_(text), main_file_(main_file), user_file_(user_file) {}
+      : filename_(filename),
+        text_(text),
+        main_file_(main_file),
+        user_file_(user_file) {}
 
   void read() {
     for (;;) {
@@ -411,8 +414,7 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
 
 void read_specs(const char *filename, bool main_file, bool user_file) {
   if (include_depth == max_include_depth)
-    fatal_error("%s: specs files included more than %d levels deep", filename,
-                max_include_depth);
+    fatal_error("%s: specs files included more than %d levels deep", filename, max_include_depth);
   // Counted down on every way out, a fatal error thrown in a fuzz run too.
   struct include_level {
     include_level() { ++include_depth; }

@@ -115,8 +115,7 @@ pid_t posix_exec_child(int flags, const char *program, const char *const *argv, 
 
 int posix_close(int fd) { return ::close(fd); }
 
-int posix_wait(pid_t child, int *status, process_times *times, const char **errmsg,
-               int *errnum) {
+int posix_wait(pid_t child, int *status, process_times *times, const char **errmsg, int *errnum) {
   rusage usage{};
   pid_t waited;
   do
@@ -218,7 +217,6 @@ void pex_open_standard_descriptors() {
   }
 }
 
-const pex_operations pex_host_operations = {posix_exec_child, posix_close, posix_wait,
-                                            posix_pipe};
+const pex_operations pex_host_operations = {posix_exec_child, posix_close, posix_wait, posix_pipe};
 
 }  // namespace host

@@ -145,11 +145,16 @@ struct table {
 std::string where(const line &l) { return "line " + std::to_string(l.number) + ": "; }
 
 arg_style parse_style(const line &l, const std::string &word) {
-  if (word == "no-argument") return arg_style::none;
-  if (word == "joined") return arg_style::joined;
-  if (word == "joined-optional") return arg_style::joined_optional;
-  if (word == "joined-or-separate") return arg_style::joined_or_separate;
-  if (word == "separate") return arg_style::separate;
+  if (word == "no-argument")
+    return arg_style::none;
+  if (word == "joined")
+    return arg_style::joined;
+  if (word == "joined-optional")
+    return arg_style::joined_optional;
+  if (word == "joined-or-separate")
+    return arg_style::joined_or_separate;
+  if (word == "separate")
+    return arg_style::separate;
   fail(where(l) + "unknown argument style " + word);
 }
 
@@ -257,7 +262,8 @@ class parser {
 
   void attribute(const line &l, row &r) {
     const std::string &fact = l.words[0];
-    if (fact == "alias") return alias(l, r);
+    if (fact == "alias")
+      return alias(l, r);
     if (fact == "missing-argument") {
       r.missing_arg_message = quoted_word(l, fact);
       return;
@@ -270,7 +276,8 @@ class parser {
       r.help = quoted_word(l, fact);
       return;
     }
-    if (fact == "member") return member(l, r);
+    if (fact == "member")
+      return member(l, r);
     if (fact == "enum") {
       if (l.words.size() != 2)
         fail(where(l) + "enum takes a descriptor index");
@@ -285,7 +292,8 @@ class parser {
       (l.words[1] == "next" ? r.ring_next : r.ring_into) = l.words[2];
       return;
     }
-    if (fact == "flags") return flags(l, r);
+    if (fact == "flags")
+      return flags(l, r);
     fail(where(l) + "unknown fact " + fact);
   }
 
@@ -410,23 +418,31 @@ struct derived_row {
   uint32_t flag_bits = 0;
   unsigned shorter_prefix = 0;  // OPTION_NONE when none, set by derive
   int32_t negation_next = -1;
-  unsigned alias_index = 0;     // OPTION_NONE when none, set by derive
+  unsigned alias_index = 0;  // OPTION_NONE when none, set by derive
 };
 
-constexpr uint32_t CLASS_WARNING = 0x20000, CLASS_OPTIMIZATION = 0x40000,
-                   CLASS_DRIVER = 0x80000, CLASS_TARGET = 0x100000, CLASS_COMMON = 0x200000,
-                   ARG_JOINED = 0x400000, ARG_SEPARATE = 0x800000, NOT_RECORDED = 0x2000000;
+constexpr uint32_t CLASS_WARNING = 0x20000, CLASS_OPTIMIZATION = 0x40000, CLASS_DRIVER = 0x80000,
+                   CLASS_TARGET = 0x100000, CLASS_COMMON = 0x200000, ARG_JOINED = 0x400000,
+                   ARG_SEPARATE = 0x800000, NOT_RECORDED = 0x2000000;
 
 uint32_t flag_bits_of(const row &r) {
   uint32_t bits = r.languages;
-  if (r.row_class == "driver") bits |= CLASS_DRIVER;
-  if (r.row_class == "common" || r.also_common) bits |= CLASS_COMMON;
-  if (r.row_class == "target") bits |= CLASS_TARGET;
-  if (r.row_class == "common" && r.spelling.compare(0, 2, "-W") == 0) bits |= CLASS_WARNING;
-  if (r.row_class == "common" && r.spelling.compare(0, 2, "-O") == 0) bits |= CLASS_OPTIMIZATION;
-  if (r.takes_joined()) bits |= ARG_JOINED;
-  if (r.takes_separate()) bits |= ARG_SEPARATE;
-  if (r.not_recorded) bits |= NOT_RECORDED;
+  if (r.row_class == "driver")
+    bits |= CLASS_DRIVER;
+  if (r.row_class == "common" || r.also_common)
+    bits |= CLASS_COMMON;
+  if (r.row_class == "target")
+    bits |= CLASS_TARGET;
+  if (r.row_class == "common" && r.spelling.compare(0, 2, "-W") == 0)
+    bits |= CLASS_WARNING;
+  if (r.row_class == "common" && r.spelling.compare(0, 2, "-O") == 0)
+    bits |= CLASS_OPTIMIZATION;
+  if (r.takes_joined())
+    bits |= ARG_JOINED;
+  if (r.takes_separate())
+    bits |= ARG_SEPARATE;
+  if (r.not_recorded)
+    bits |= NOT_RECORDED;
   return bits;
 }
 
@@ -596,27 +612,42 @@ std::string c_string(const std::optional<std::string> &text) {
 std::string enum_name(const std::string &spelling) {
   std::string name = "OPT_";
   for (char c : spelling.substr(1)) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
-    else if (c == '-') name += '_';
-    else if (c == '=') name += "_eq";
-    else if (c == '+') name += "_plus";
-    else if (c == '#') name += "_hash";
-    else if (c == ',') name += "_comma";
-    else if (c == ':') name += "_colon";
-    else if (c == '.') name += "_dot";
-    else fail("no enum spelling for a character of " + spelling);
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+      name += c;
+    else if (c == '-')
+      name += '_';
+    else if (c == '=')
+      name += "_eq";
+    else if (c == '+')
+      name += "_plus";
+    else if (c == '#')
+      name += "_hash";
+    else if (c == ',')
+      name += "_comma";
+    else if (c == ':')
+      name += "_colon";
+    else if (c == '.')
+      name += "_dot";
+    else
+      fail("no enum spelling for a character of " + spelling);
   }
   return name;
 }
 
 const char *var_kind(const row &r) {
-  if (r.enum_index >= 0) return "VAR_ENUM";
-  if (!r.member) return "VAR_FLAG";
+  if (r.enum_index >= 0)
+    return "VAR_ENUM";
+  if (!r.member)
+    return "VAR_FLAG";
   const std::string &k = r.member->kind;
-  if (k == "flag") return "VAR_FLAG";
-  if (k == "equals") return "VAR_EQUALS";
-  if (k == "set-mask") return "VAR_SET_MASK";
-  if (k == "clear-mask") return "VAR_CLEAR_MASK";
+  if (k == "flag")
+    return "VAR_FLAG";
+  if (k == "equals")
+    return "VAR_EQUALS";
+  if (k == "set-mask")
+    return "VAR_SET_MASK";
+  if (k == "clear-mask")
+    return "VAR_CLEAR_MASK";
   return "VAR_STRING";
 }
 
@@ -657,8 +688,8 @@ void write_source(const std::vector<derived_row> &rows, const table &t, const st
     }
   for (const auto &[name, type] : member_types) {
     const char *cxx = type == "int" ? "int" : type == "text" ? "const char *" : "uint64_t";
-    out << "static_assert(std::is_same_v<decltype(kiln_options::" << name << "), " << cxx
-        << ">, \"" << name << " is declared as " << type << " in options.tbl\");\n";
+    out << "static_assert(std::is_same_v<decltype(kiln_options::" << name << "), " << cxx << ">, \""
+        << name << " is declared as " << type << " in options.tbl\");\n";
   }
   out << "\nconst cl_option cl_options[cl_options_count] = {\n";
   for (const derived_row &d : rows) {
@@ -671,9 +702,9 @@ void write_source(const std::vector<derived_row> &rows, const table &t, const st
     bool wide = r.member && r.member->type == "wide";
     out << "  {" << c_string(r.spelling) << ", " << c_string(r.help) << ", "
         << c_string(r.missing_arg_message) << ", " << c_string(r.use_warning) << ", "
-        << c_string(alias_arg) << ", " << c_string(neg_alias_arg) << ", " << d.alias_index
-        << ", " << d.shorter_prefix << ", " << r.spelling.size() - 1 << ", " << d.negation_next
-        << ", 0x" << std::hex << d.flag_bits << std::dec << ",\n   " << r.disabled << ", 0, "
+        << c_string(alias_arg) << ", " << c_string(neg_alias_arg) << ", " << d.alias_index << ", "
+        << d.shorter_prefix << ", " << r.spelling.size() - 1 << ", " << d.negation_next << ", 0x"
+        << std::hex << d.flag_bits << std::dec << ",\n   " << r.disabled << ", 0, "
         << (r.alias && r.alias->if_separate) << ", " << (r.alias && r.alias->negates) << ", "
         << r.driver_takes_no_argument << ", " << r.driver_rejects << ", " << r.no_negative_form
         << ", " << (r.style == arg_style::joined_optional) << ", " << r.unsigned_argument << ", "

@@ -14,30 +14,22 @@ namespace {
 // The long and negative spellings that stand for other rows, tried in this
 // order when an argument matches no row as typed.
 struct negative_prefix {
-  const char *first;       // the element starts with this
-  const char *second;      // if set, the next element starts with this
+  const char *first;   // the element starts with this
+  const char *second;  // if set, the next element starts with this
   const char *replacement;
-  bool needs_character;    // a character must follow the prefix
+  bool needs_character;  // a character must follow the prefix
   bool negated;
 };
 
 constexpr negative_prefix negative_prefix_map[] = {
-    {"-Wno-", nullptr, "-W", false, true},
-    {"-fno-", nullptr, "-f", false, true},
-    {"-mno-", nullptr, "-m", false, true},
-    {"--debug=", nullptr, "-g", false, false},
-    {"--machine-", nullptr, "-m", true, false},
-    {"--machine-no-", nullptr, "-m", false, true},
-    {"--machine=", nullptr, "-m", false, false},
-    {"--machine=no-", nullptr, "-m", false, true},
-    {"--machine", "", "-m", false, false},
-    {"--machine", "no-", "-m", false, true},
-    {"--optimize=", nullptr, "-O", false, false},
-    {"--std=", nullptr, "-std=", false, false},
-    {"--std", "", "-std=", false, false},
-    {"--warn-", nullptr, "-W", true, false},
-    {"--warn-no-", nullptr, "-W", false, true},
-    {"--", nullptr, "-f", true, false},
+    {"-Wno-", nullptr, "-W", false, true},        {"-fno-", nullptr, "-f", false, true},
+    {"-mno-", nullptr, "-m", false, true},        {"--debug=", nullptr, "-g", false, false},
+    {"--machine-", nullptr, "-m", true, false},   {"--machine-no-", nullptr, "-m", false, true},
+    {"--machine=", nullptr, "-m", false, false},  {"--machine=no-", nullptr, "-m", false, true},
+    {"--machine", "", "-m", false, false},        {"--machine", "no-", "-m", false, true},
+    {"--optimize=", nullptr, "-O", false, false}, {"--std=", nullptr, "-std=", false, false},
+    {"--std", "", "-std=", false, false},         {"--warn-", nullptr, "-W", true, false},
+    {"--warn-no-", nullptr, "-W", false, true},   {"--", nullptr, "-f", true, false},
     {"--no-", nullptr, "-f", false, true},
 };
 
@@ -214,7 +206,7 @@ struct decoding {
   unsigned lang_mask = 0;
   unsigned index = OPTION_UNKNOWN;
   const char *option_text = nullptr;  // the element that holds the spelling
-  int adjustment = 0;       // typed prefix length minus replacement length
+  int adjustment = 0;                 // typed prefix length minus replacement length
   unsigned extra_elements = 0;
   unsigned elements = 1;
   int64_t value = 1;

@@ -30,8 +30,8 @@ bool report_decoding_error(const cl_decoded_option *decoded, unsigned location,
     error_at(location, "command line option %qs is not supported by this configuration",
              decoded->typed_text);
   } else if (errors & BAD_MISSING_ARGUMENT) {
-    error_at(location, option.missing_arg_message ? option.missing_arg_message
-                                                  : "missing argument to %qs",
+    error_at(location,
+             option.missing_arg_message ? option.missing_arg_message : "missing argument to %qs",
              decoded->typed_text);
   } else if (errors & BAD_UNSIGNED) {
     error_at(location, "argument to %qs should be a non-negative integer", option.spelling);
@@ -49,8 +49,7 @@ bool report_decoding_error(const cl_decoded_option *decoded, unsigned location,
       error_at(location, "unrecognized argument in option %qs; did you mean %qs?",
                decoded->typed_text, (option.spelling + suggestion).c_str());
     }
-    inform(location, "valid arguments to %qs are: %s", option.spelling,
-           valid_arguments(e).c_str());
+    inform(location, "valid arguments to %qs are: %s", option.spelling, valid_arguments(e).c_str());
   } else {
     return false;
   }
@@ -60,9 +59,8 @@ bool report_decoding_error(const cl_decoded_option *decoded, unsigned location,
 }  // namespace
 
 void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
-                         const cl_decoded_option *decoded, unsigned location,
-                         unsigned lang_mask, const cl_option_handlers *handlers,
-                         diagnostic_context *dc) {
+                         const cl_decoded_option *decoded, unsigned location, unsigned lang_mask,
+                         const cl_option_handlers *handlers, diagnostic_context *dc) {
   if (decoded->use_warning)
     warning_at(location, 0, decoded->use_warning, decoded->typed_text);
 
@@ -91,8 +89,7 @@ void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
 
 bool handle_option(kiln_options *opts, kiln_options *opts_set, const cl_decoded_option *decoded,
                    unsigned lang_mask, int kind, unsigned location,
-                   const cl_option_handlers *handlers, bool generated_p,
-                   diagnostic_context *dc) {
+                   const cl_option_handlers *handlers, bool generated_p, diagnostic_context *dc) {
   unsigned opt_index = decoded->option_index;
   const cl_option &option = cl_options[opt_index];
   if (option_flag_var(opt_index, opts))
@@ -143,8 +140,7 @@ void set_option(kiln_options *opts, kiln_options *opts_set, unsigned opt_index, 
         set_integer(set_member, wide, 1);
       break;
     case VAR_EQUALS:
-      set_integer(member, wide,
-                  value ? option.variable_value : option.variable_value == 0 ? 1 : 0);
+      set_integer(member, wide, value ? option.variable_value : option.variable_value == 0 ? 1 : 0);
       if (set_member)
         *static_cast<int *>(set_member) = 1;
       break;
@@ -188,7 +184,8 @@ void generate_option(unsigned opt_index, const char *arg, int64_t value, unsigne
   decoded->option_index = opt_index;
   decoded->argument = arg;
   decoded->numeric_value = value;
-  decoded->error_bits = option_ok_for_language(&cl_options[opt_index], lang_mask) ? 0 : BAD_LANGUAGE;
+  decoded->error_bits =
+      option_ok_for_language(&cl_options[opt_index], lang_mask) ? 0 : BAD_LANGUAGE;
   generate_canonical_option(opt_index, arg, value, decoded);
   switch (decoded->canonical_form_count) {
     case 1:

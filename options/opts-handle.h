@@ -32,16 +32,14 @@ struct cl_option_handlers {
 
 // Reports or handles one decoded option.
 void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
-                         const cl_decoded_option *decoded, unsigned location,
-                         unsigned lang_mask, const cl_option_handlers *handlers,
-                         diagnostic_context *dc);
+                         const cl_decoded_option *decoded, unsigned location, unsigned lang_mask,
+                         const cl_option_handlers *handlers, diagnostic_context *dc);
 
 // Stores the option's value and runs the handlers of its classes; true when
 // every handler accepted it. A generated option is not marked as given.
 bool handle_option(kiln_options *opts, kiln_options *opts_set, const cl_decoded_option *decoded,
                    unsigned lang_mask, int kind, unsigned location,
-                   const cl_option_handlers *handlers, bool generated_p,
-                   diagnostic_context *dc);
+                   const cl_option_handlers *handlers, bool generated_p, diagnostic_context *dc);
 
 // Stores `value` (or `arg`) into the member of row `opt_index`.
 void set_option(kiln_options *opts, kiln_options *opts_set, unsigned opt_index, int64_t value,

@@ -46,7 +46,9 @@ unsigned suggestion_limit(std::string_view typed) {
 }
 
 closest_match::closest_match(std::string_view typed)
-    : typed_(typed), limit_(suggestion_limit(typed)), best_distance_(limit_ + 1) {
+    : typed_(typed),
+      limit_(suggestion_limit(typed)),
+      best_distance_(limit_ + 1) {
   for (unsigned char c : typed_)
     ++character_counts_[c];
 }
@@ -144,9 +146,8 @@ bool is_opposite(std::string_view typed, std::string_view candidate) {
   bool typed_longer = typed.size() > candidate.size();
   std::string_view longer = typed_longer ? typed : candidate;
   std::string_view shorter = typed_longer ? candidate : typed;
-  return longer.size() == shorter.size() + 3 && longer.size() > 5 &&
-         longer.substr(2, 3) == "no-" && longer.substr(0, 2) == shorter.substr(0, 2) &&
-         longer.substr(5) == shorter.substr(2);
+  return longer.size() == shorter.size() + 3 && longer.size() > 5 && longer.substr(2, 3) == "no-" &&
+         longer.substr(0, 2) == shorter.substr(0, 2) && longer.substr(5) == shorter.substr(2);
 }
 
 }  // namespace
@@ -159,25 +160,25 @@ std::string suggest_option(std::string_view typed, unsigned compiler_languages) 
   };
   size_t equals = typed.find('=');
   std::string candidate;
-  for_each_offered_spelling(compiler_languages, [&](std::string_view spelling,
-                                                    const cl_option &option) {
-    if (stands_alone(option))
-      consider(spelling);
-    if (!(option.flag_bits & ARG_JOINED) || spelling.back() != '=' ||
-        equals == std::string_view::npos)
-      return;
-    // A joined "=" row: with each value it knows, else with the argument
-    // as typed.
-    if (option.variable_kind == VAR_ENUM) {
-      for_each_enum_text(cl_enums[option.enum_index], CLASS_DRIVER, [&](std::string_view text) {
-        candidate.assign(spelling).append(text);
-        consider(candidate);
+  for_each_offered_spelling(
+      compiler_languages, [&](std::string_view spelling, const cl_option &option) {
+        if (stands_alone(option))
+          consider(spelling);
+        if (!(option.flag_bits & ARG_JOINED) || spelling.back() != '=' ||
+            equals == std::string_view::npos)
+          return;
+        // A joined "=" row: with each value it knows, else with the argument
+        // as typed.
+        if (option.variable_kind == VAR_ENUM) {
+          for_each_enum_text(cl_enums[option.enum_index], CLASS_DRIVER, [&](std::string_view text) {
+            candidate.assign(spelling).append(text);
+            consider(candidate);
+          });
+        } else {
+          candidate.assign(spelling).append(typed.substr(equals + 1));
+          consider(candidate);
+        }
       });
-    } else {
-      candidate.assign(spelling).append(typed.substr(equals + 1));
-      consider(candidate);
-    }
-  });
   return match.best();
 }
 

@@ -14,8 +14,9 @@
 //     so that the resolution of every symbol of the claimed files is written
 //     to the -fresolution= file.
 #include <dlfcn.h>
-// The interface header needs the fixed-width types declared first.
 #include <stdint.h>
+
+// The interface header needs the fixed-width types declared first.
 #include <plugin-api.h>
 
 #include <cstdio>
@@ -90,7 +91,8 @@ ld_plugin_status claim_file(const ld_plugin_input_file *file, int *claimed) {
     std::string name = file->name;
     if (file->offset != 0) {
       char offset[32];
-      std::snprintf(offset, sizeof offset, "@0x%llx", static_cast<unsigned long long>(file->offset));
+      std::snprintf(offset, sizeof offset, "@0x%llx",
+                    static_cast<unsigned long long>(file->offset));
       name += offset;
     }
     state.claimed.push_back({file->handle, std::move(name), {}});
@@ -117,10 +119,11 @@ ld_plugin_status get_symbols(const void *handle, int count, ld_plugin_symbol *sy
 }
 
 const char *resolution_name(int resolution) {
-  static const char *const names[] = {
-      "UNKNOWN",        "UNDEF",           "PREVAILING_DEF", "PREVAILING_DEF_IRONLY",
-      "PREEMPTED_REG",  "PREEMPTED_IR",    "RESOLVED_IR",    "RESOLVED_EXEC",
-      "RESOLVED_DYN",   "PREVAILING_DEF_IRONLY_EXP"};
+  static const char *const names[] = {"UNKNOWN",        "UNDEF",
+                                      "PREVAILING_DEF", "PREVAILING_DEF_IRONLY",
+                                      "PREEMPTED_REG",  "PREEMPTED_IR",
+                                      "RESOLVED_IR",    "RESOLVED_EXEC",
+                                      "RESOLVED_DYN",   "PREVAILING_DEF_IRONLY_EXP"};
   return resolution >= 0 && resolution < int(std::size(names)) ? names[resolution] : "UNKNOWN";
 }
 
@@ -190,15 +193,25 @@ std::vector<ld_plugin_tv> llvm_transfer_vector(const ld_plugin_tv *tv) {
   for (; tv->tv_tag != LDPT_NULL; ++tv) {
     ld_plugin_tv entry = *tv;
     switch (tv->tv_tag) {
-      case LDPT_OPTION: continue;
-      case LDPT_REGISTER_CLAIM_FILE_HOOK: entry.tv_u.tv_register_claim_file = register_claim_file; break;
+      case LDPT_OPTION:
+        continue;
+      case LDPT_REGISTER_CLAIM_FILE_HOOK:
+        entry.tv_u.tv_register_claim_file = register_claim_file;
+        break;
       case LDPT_REGISTER_ALL_SYMBOLS_READ_HOOK:
         entry.tv_u.tv_register_all_symbols_read = register_all_symbols_read;
         break;
-      case LDPT_GET_SYMBOLS: entry.tv_u.tv_get_symbols = get_symbols<0>; break;
-      case LDPT_GET_SYMBOLS_V2: entry.tv_u.tv_get_symbols = get_symbols<1>; break;
-      case LDPT_GET_SYMBOLS_V3: entry.tv_u.tv_get_symbols = get_symbols<2>; break;
-      default: break;
+      case LDPT_GET_SYMBOLS:
+        entry.tv_u.tv_get_symbols = get_symbols<0>;
+        break;
+      case LDPT_GET_SYMBOLS_V2:
+        entry.tv_u.tv_get_symbols = get_symbols<1>;
+        break;
+      case LDPT_GET_SYMBOLS_V3:
+        entry.tv_u.tv_get_symbols = get_symbols<2>;
+        break;
+      default:
+        break;
     }
     result.push_back(entry);
   }
@@ -217,18 +230,35 @@ void read_transfer_vector(const ld_plugin_tv *tv) {
   std::vector<std::string> plugin_options;
   for (; tv->tv_tag != LDPT_NULL; ++tv) {
     switch (tv->tv_tag) {
-      case LDPT_OPTION: plugin_options.emplace_back(tv->tv_u.tv_string); break;
-      case LDPT_MESSAGE: state.message = tv->tv_u.tv_message; break;
-      case LDPT_REGISTER_CLAIM_FILE_HOOK: state.register_claim_file = tv->tv_u.tv_register_claim_file; break;
+      case LDPT_OPTION:
+        plugin_options.emplace_back(tv->tv_u.tv_string);
+        break;
+      case LDPT_MESSAGE:
+        state.message = tv->tv_u.tv_message;
+        break;
+      case LDPT_REGISTER_CLAIM_FILE_HOOK:
+        state.register_claim_file = tv->tv_u.tv_register_claim_file;
+        break;
       case LDPT_REGISTER_ALL_SYMBOLS_READ_HOOK:
         state.register_all_symbols_read = tv->tv_u.tv_register_all_symbols_read;
         break;
-      case LDPT_ADD_INPUT_LIBRARY: state.add_input_library = tv->tv_u.tv_add_input_library; break;
-      case LDPT_ADD_INPUT_FILE: state.add_input_file = tv->tv_u.tv_add_input_file; break;
-      case LDPT_GET_SYMBOLS: state.get_symbols[0] = tv->tv_u.tv_get_symbols; break;
-      case LDPT_GET_SYMBOLS_V2: state.get_symbols[1] = tv->tv_u.tv_get_symbols; break;
-      case LDPT_GET_SYMBOLS_V3: state.get_symbols[2] = tv->tv_u.tv_get_symbols; break;
-      default: break;
+      case LDPT_ADD_INPUT_LIBRARY:
+        state.add_input_library = tv->tv_u.tv_add_input_library;
+        break;
+      case LDPT_ADD_INPUT_FILE:
+        state.add_input_file = tv->tv_u.tv_add_input_file;
+        break;
+      case LDPT_GET_SYMBOLS:
+        state.get_symbols[0] = tv->tv_u.tv_get_symbols;
+        break;
+      case LDPT_GET_SYMBOLS_V2:
+        state.get_symbols[1] = tv->tv_u.tv_get_symbols;
+        break;
+      case LDPT_GET_SYMBOLS_V3:
+        state.get_symbols[2] = tv->tv_u.tv_get_symbols;
+        break;
+      default:
+        break;
     }
   }
   state.options = ltoplug::read_driver_options(plugin_options);

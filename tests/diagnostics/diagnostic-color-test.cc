@@ -32,8 +32,8 @@ TEST(DiagnosticColors, KilnColorsFormat) {
       {nullptr, "01;31,01;35,01;36,01"},  // unset: the defaults
       {"", "off"},
       {"error=01;31:warning=01;35:note=01;36:quote=01", "01;31,01;35,01;36,01"},
-      {"error=4", "4,01;35,01;36,01"},  // keys not given keep their colour
-      {"note=:quote=", "01;31,01;35,,"},  // an empty colour leaves the part plain
+      {"error=4", "4,01;35,01;36,01"},                 // keys not given keep their colour
+      {"note=:quote=", "01;31,01;35,,"},               // an empty colour leaves the part plain
       {"warning=33:warning=32", "01;31,32,01;36,01"},  // the last entry wins
       // Entries of another form are ignored.
       {"error=31m\033[0:fatal=1:quote:=1::note=36", "01;31,01;35,36,01"},

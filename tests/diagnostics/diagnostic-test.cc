@@ -127,13 +127,13 @@ const kind_case kind_cases[] = {
      "kiln: error: m\n"},
     {"anachronism", no_setup, DIAG_ANACHRONISM, "kiln: anachronism: m\n"},
     {"debug", no_setup, DIAG_DEBUG, "kiln: debug: m\n"},
-    {"suppressed warning", [](diagnostic_context *c) { c->suppress_warnings = true; },
-     DIAG_WARNING, ""},
+    {"suppressed warning", [](diagnostic_context *c) { c->suppress_warnings = true; }, DIAG_WARNING,
+     ""},
     {"suppressed pedantic warning", [](diagnostic_context *c) { c->suppress_warnings = true; },
      DIAG_PEDWARN, ""},
     {"suppressed note", [](diagnostic_context *c) { c->suppress_notes = true; }, DIAG_NOTE, ""},
-    {"warning as error", [](diagnostic_context *c) { c->warnings_as_errors = true; },
-     DIAG_WARNING, "kiln: error: m\n"},
+    {"warning as error", [](diagnostic_context *c) { c->warnings_as_errors = true; }, DIAG_WARNING,
+     "kiln: error: m\n"},
 };
 
 TEST_F(DiagnosticTest, KindsAreTurnedOrSuppressedBeforePrinting) {

@@ -161,9 +161,8 @@ bool render_d_directive(pretty_print_info *, text_info *text, const char *spec, 
                         int long_count, bool wide, bool plus, bool hash) {
   if (*spec != 'D')
     return false;
-  piece += "D" + std::to_string(va_arg(*text->arguments, int)) + " l" +
-           std::to_string(long_count) + (wide ? " w" : "") + (plus ? " +" : "") +
-           (hash ? " #" : "");
+  piece += "D" + std::to_string(va_arg(*text->arguments, int)) + " l" + std::to_string(long_count) +
+           (wide ? " w" : "") + (plus ? " +" : "") + (hash ? " #" : "");
   return true;
 }
 
@@ -245,37 +244,38 @@ class FormatterDeathTest : public testing::Test {
 
 // The report of a format failure found while a warning is being printed: the
 // warning's line is ended (empty here) before the internal error.
-const std::string format_failure_before = "\nkiln: internal compiler error: in pp_base_format, at pretty-print.cc:";
+const std::string format_failure_before =
+    "\nkiln: internal compiler error: in pp_base_format, at pretty-print.cc:";
 const std::string format_failure_after = "\n" + bug_report_request;
 
 TEST_F(FormatterDeathTest, MalformedFormatsAreInternalErrors) {
   const std::string too_many_directives = repeated("%d", 30);
   const char *malformed[] = {
-      "ends in %",           // no directive after "%"
-      "%q",                  // no conversion after the flags
-      "%1$s and %s",         // numbered, then unnumbered
-      "%s and %1$s",         // unnumbered, then numbered
-      "%1s",                 // number without "$"
-      "%0$s",                // position below 1
-      "%31$s",               // position above 30
-      "%99999999999$s",      // far above 30
-      "%1$s %1$s",           // position used twice
-      "%1$d %2$.*1$s",       // the precision's position used twice
-      "%.3d",                // digit precision not on "s"
-      "%.s",                 // precision neither digits nor "*"
-      "%.*d",                // "*" precision not on "s"
-      "%.*1$s",              // numbered precision in an unnumbered format
-      "%2$.*s",              // unnumbered precision in a numbered format
-      "%2$.*2$s",            // precision number not the string's minus one
-      "%1$.*2$s",            // precision after the string
-      "%qqs",                // repeated flags
+      "ends in %",       // no directive after "%"
+      "%q",              // no conversion after the flags
+      "%1$s and %s",     // numbered, then unnumbered
+      "%s and %1$s",     // unnumbered, then numbered
+      "%1s",             // number without "$"
+      "%0$s",            // position below 1
+      "%31$s",           // position above 30
+      "%99999999999$s",  // far above 30
+      "%1$s %1$s",       // position used twice
+      "%1$d %2$.*1$s",   // the precision's position used twice
+      "%.3d",            // digit precision not on "s"
+      "%.s",             // precision neither digits nor "*"
+      "%.*d",            // "*" precision not on "s"
+      "%.*1$s",          // numbered precision in an unnumbered format
+      "%2$.*s",          // unnumbered precision in a numbered format
+      "%2$.*2$s",        // precision number not the string's minus one
+      "%1$.*2$s",        // precision after the string
+      "%qqs",            // repeated flags
       "%++d",
       "%##d",
       "%wwd",
-      "%llld",               // a third "l"
-      "%wld",                // "w" with "l"
+      "%llld",  // a third "l"
+      "%wld",   // "w" with "l"
       "%lwd",
-      "%D",                  // unknown conversion, no handler
+      "%D",  // unknown conversion, no handler
       too_many_directives.c_str(),
   };
   for (const char *format : malformed) {
@@ -287,9 +287,10 @@ TEST_F(FormatterDeathTest, MalformedFormatsAreInternalErrors) {
 
 TEST_F(FormatterDeathTest, MalformedFormatOutsideAReportIsAnInternalError) {
   pretty_print_info pp;
-  EXPECT_EXIT(pp_verbatim(&pp, "100%"), testing::ExitedWithCode(4),
-              exactly_with_line("kiln: internal compiler error: in pp_base_format, at pretty-print.cc:",
-                                format_failure_after));
+  EXPECT_EXIT(
+      pp_verbatim(&pp, "100%"), testing::ExitedWithCode(4),
+      exactly_with_line("kiln: internal compiler error: in pp_base_format, at pretty-print.cc:",
+                        format_failure_after));
 }
 
 TEST_F(FormatterDeathTest, ExtraHandlerMustKnowTheDirective) {

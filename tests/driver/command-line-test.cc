@@ -44,9 +44,7 @@ class CommandLineTest : public testing::Test {
   }
 
   // Forgets everything an earlier command line recorded.
-  static void reset() {
-    reset_driver_state();
-  }
+  static void reset() { reset_driver_state(); }
 
   static void touch(const std::string &name) { std::ofstream(name) << "x"; }
 
@@ -91,8 +89,8 @@ class CommandLineTest : public testing::Test {
 
 TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
   touch("main.d");
-  EXPECT_EQ(record({"-c", "-O2", "-mrvl", "-fbogus", "-Wno-frob", "-save-temps", "-pipe",
-                    "-B", "dir/", "-MD", "main.d", "-specs=my.specs", "-static-libkiln"}),
+  EXPECT_EQ(record({"-c", "-O2", "-mrvl", "-fbogus", "-Wno-frob", "-save-temps", "-pipe", "-B",
+                    "dir/", "-MD", "main.d", "-specs=my.specs", "-static-libkiln"}),
             "kiln: warning: -pipe ignored because -save-temps specified\n");
   expect_switches({
       {"c", {}, false, true},
@@ -114,9 +112,10 @@ TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
 }
 
 TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
-  for (std::vector<std::string> spelling :
-       {std::vector<std::string>{"-oout.elf"}, {"-o", "out.elf"}, {"--output=out.elf"},
-        {"--output", "out.elf"}}) {
+  for (std::vector<std::string> spelling : {std::vector<std::string>{"-oout.elf"},
+                                            {"-o", "out.elf"},
+                                            {"--output=out.elf"},
+                                            {"--output", "out.elf"}}) {
     reset();
     EXPECT_EQ(record(spelling), "");
     SCOPED_TRACE(spelling[0]);
@@ -129,12 +128,11 @@ TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
 TEST_F(CommandLineTest, PassThroughOptionsFillTheirLists) {
   touch("a.o");
   // -c: no link, so the D language driver adds no libraries.
-  EXPECT_EQ(record({"-c", "-Wa,-a,,-b", "-Wp,-DX", "-Xassembler", "--gstabs", "-Xpreprocessor", "-P",
-                    "a.o", "-Wl,-Map,out.map", "-lfoo", "-Xlinker", "--gc-sections", "-L",
+  EXPECT_EQ(record({"-c", "-Wa,-a,,-b", "-Wp,-DX", "-Xassembler", "--gstabs", "-Xpreprocessor",
+                    "-P", "a.o", "-Wl,-Map,out.map", "-lfoo", "-Xlinker", "--gc-sections", "-L",
                     "libdir", "-Fframes"}),
             "");
-  EXPECT_EQ(command_line.assembler_options,
-            (std::vector<std::string>{"-a", "", "-b", "--gstabs"}));
+  EXPECT_EQ(command_line.assembler_options, (std::vector<std::string>{"-a", "", "-b", "--gstabs"}));
   EXPECT_EQ(command_line.preprocessor_options, (std::vector<std::string>{"-DX", "-P"}));
   EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"a.o", "(none)"},
                                                                         {"-Map", "*"},
@@ -221,8 +219,7 @@ TEST_F(CommandLineTest, HelpAndVersionReplaceTheInputsByTheHelpDummy) {
     SCOPED_TRACE(request);
     reset();
     record({request, "a.d"});
-    EXPECT_EQ(inputs(),
-              (std::vector<std::pair<std::string, std::string>>{{"help-dummy", "c"}}));
+    EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"help-dummy", "c"}}));
   }
   command_line = command_line_state{};
   record({"--help"});

@@ -85,7 +85,8 @@ TEST_F(CompareDebugTest, DumpNamesAndTheSharedSeed) {
   EXPECT_EQ(second[0], "-frandom-seed=" + seed);
   EXPECT_THAT(second[1], testing::EndsWith(".gk.gkd"));
   EXPECT_TRUE(compare_debug_mode.random_seed.empty());
-  EXPECT_NE(compare_debug_mode.debug_check_temp_file[0], compare_debug_mode.debug_check_temp_file[1]);
+  EXPECT_NE(compare_debug_mode.debug_check_temp_file[0],
+            compare_debug_mode.debug_check_temp_file[1]);
 }
 
 TEST_F(CompareDebugTest, UserDumpsAndOutputNamedDumps) {
@@ -159,13 +160,11 @@ TEST_F(CompareDebugTest, ComparingDumps) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(compare_files(sequence), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "kiln: error: dir/main.d: could not open compare-debug file " + (dir / "missing").string() +
-                "\n");
+            "kiln: error: dir/main.d: could not open compare-debug file " +
+                (dir / "missing").string() + "\n");
   fs::remove_all(dir);
 }
 
-TEST_F(CompareDebugTest, RandomNumbersVary) {
-  EXPECT_NE(get_random_number(), get_random_number());
-}
+TEST_F(CompareDebugTest, RandomNumbersVary) { EXPECT_NE(get_random_number(), get_random_number()); }
 
 }  // namespace

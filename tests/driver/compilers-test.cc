@@ -29,12 +29,10 @@ class CompilersTest : public testing::Test {
 
 TEST_F(CompilersTest, LanguagesWithACompilerProper) {
   std::vector<std::string> names = compiler_language_names();
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"c", "c-header", "cpp-output", "assembler",
-                                      "assembler-with-cpp", "c++-header", "c++",
-                                      "c++-cpp-output", "d", "lto", "objective-c",
-                                      "objective-c-header", "objective-c-cpp-output",
-                                      "objc-cpp-output", "none"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "c", "c-header", "cpp-output", "assembler", "assembler-with-cpp",
+                       "c++-header", "c++", "c++-cpp-output", "d", "lto", "objective-c",
+                       "objective-c-header", "objective-c-cpp-output", "objc-cpp-output", "none"}));
   EXPECT_EQ(compiler_option_languages(),
             bit_of("C") | bit_of("C++") | bit_of("D") | bit_of("LTO") | bit_of("ObjC"));
 }

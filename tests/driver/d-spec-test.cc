@@ -23,9 +23,7 @@ class DSpecTest : public testing::Test {
   void SetUp() override { reset_driver_state(); }
 
   // Decodes "kiln" followed by `args` into decoded_.
-  void decode(const std::vector<std::string> &args) {
-    decoded_ = decode_for_driver(args, args_);
-  }
+  void decode(const std::vector<std::string> &args) { decoded_ = decode_for_driver(args, args_); }
 
   // Decodes `args`, runs the D driver on them and returns what it printed.
   std::string run(const std::vector<std::string> &args) {
@@ -126,13 +124,12 @@ TEST_F(DSpecTest, RewritesTheListForALink) {
        {"kiln", "main.d", "util.cc", "-l dphobos2", "-l stdc++", "-l m", "-l pthread", "-l rt"},
        5},
       {{"main.d", "util.c++", "more.cpp"},
-       {"kiln", "main.d", "util.c++", "more.cpp", "-l dphobos2", "-l stdc++", "-l m",
-        "-l pthread", "-l rt"},
+       {"kiln", "main.d", "util.c++", "more.cpp", "-l dphobos2", "-l stdc++", "-l m", "-l pthread",
+        "-l rt"},
        5},
       // ... unless the user gave it, which is moved there instead.
       {{"-lstdc++", "main.d", "util.cpp"},
-       {"kiln", "main.d", "util.cpp", "-l dphobos2", "-l stdc++", "-l m", "-l pthread",
-        "-l rt"},
+       {"kiln", "main.d", "util.cpp", "-l dphobos2", "-l stdc++", "-l m", "-l pthread", "-l rt"},
        4},
       // -fonly= compiles one module: the other D sources are dropped and the
       // file, with ".d" added when it has no suffix, is the only D input.

@@ -241,8 +241,7 @@ TEST_F(MultilibTest, ListingOfTheVariants) {
     const char *extra;
     const char *expected;
   } cases[] = {
-      {four_variants, "", "",
-       ".;\nle;@mlittle\nnof;@msoft-float\nle/nof;@mlittle@msoft-float\n"},
+      {four_variants, "", "", ".;\nle;@mlittle\nnof;@msoft-float\nle/nof;@mlittle@msoft-float\n"},
       {four_variants, "mlittle msoft-float;", "", ".;\nle;@mlittle\nnof;@msoft-float\n"},
       // "!" is compared as written; a default counts as matching.
       {four_variants, "mbig !msoft-float;", "", "nof;@msoft-float\nle/nof;@mlittle@msoft-float\n"},

@@ -635,9 +635,9 @@ TEST_F(PrefixesTest, AnExecPrefixThatCannotBeADirectoryIsAnError) {
       {root_ + "/not-there/lib/kiln/", ""},
       {"", "kiln: error: KILN_EXEC_PREFIX is set but empty\n"},
       {root_, "kiln: error: KILN_EXEC_PREFIX '" + root_ + "' does not end in '/'\n"},
-      {root_ + "/file/",
-       "kiln: error: KILN_EXEC_PREFIX " + quoted_file + " is not a usable directory: Not a "
-       "directory\n"},
+      {root_ + "/file/", "kiln: error: KILN_EXEC_PREFIX " + quoted_file +
+                             " is not a usable directory: Not a "
+                             "directory\n"},
   };
   for (const auto &c : cases) {
     ScopedEnv variable("KILN_EXEC_PREFIX", c.value ? c.value->c_str() : nullptr);

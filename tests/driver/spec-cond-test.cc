@@ -25,7 +25,7 @@ class recording_reader final : public condition_reader {
     events += member.negated ? "!" : "";
     events += member.test == condition_test::INPUT_SUFFIX     ? "."
               : member.test == condition_test::INPUT_LANGUAGE ? ","
-                                                               : "";
+                                                              : "";
     events += member.name;
     events += member.starred ? "*" : "";
     events += *member.separator ? *member.separator : '$';
@@ -50,8 +50,8 @@ TEST(ConditionScannerTest, ReadsMembersSeparatorsAndBodies) {
       {"a&b*&c} tail", "a& b*& c} ", " tail"},
       {" ! b* | .d :x;,d:y}z", "!b*| .d: [x] ,d: [y] ", "z"},
       {"S:a;:b}", "S: [a] : [b] ", ""},
-      {"a b}", "ab ", "}"},         // another character ends the list
-      {"a|", "a| ", nullptr},         // a separator at the end of the text
+      {"a b}", "ab ", "}"},          // another character ends the list
+      {"a|", "a| ", nullptr},        // a separator at the end of the text
       {"a:x;", "a: [x] ", nullptr},  // so does a ';' there
       {"a:x", "a: [x] ", nullptr},   // and a body that never ends
       {"", "$ ", nullptr},
@@ -120,7 +120,9 @@ TEST_F(SwitchIndexTest, FindsPrefixesAmongManyNamesWithLongCommonBeginnings) {
   // starred lookup.
   words typed;
   for (int i = 0; i < 300; ++i)
-    typed.push_back((i % 3 == 0 ? "fdump-rtl-" : i % 3 == 1 ? "fdump-tree-" : "fdump-rt") +
+    typed.push_back((i % 3 == 0   ? "fdump-rtl-"
+                     : i % 3 == 1 ? "fdump-tree-"
+                                  : "fdump-rt") +
                     std::to_string(i % 150));
   switches(typed);
   auto starting_with = [&](std::string_view prefix) {

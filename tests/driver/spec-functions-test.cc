@@ -68,10 +68,10 @@ class SpecFunctionsTest : public testing::Test {
 };
 
 TEST_F(SpecFunctionsTest, LookupTakesExactNamesOnly) {
-  for (const char *name : {"getenv", "if-exists", "if-exists-else", "replace-outfile",
-                           "remove-outfile", "version-compare", "include", "find-file",
-                           "find-plugindir", "print-asm-header", "pass-through-libs",
-                           "replace-extension"}) {
+  for (const char *name :
+       {"getenv", "if-exists", "if-exists-else", "replace-outfile", "remove-outfile",
+        "version-compare", "include", "find-file", "find-plugindir", "print-asm-header",
+        "pass-through-libs", "replace-extension"}) {
     SCOPED_TRACE(name);
     const spec_function_entry *entry = lookup_spec_function(name);
     ASSERT_NE(entry, nullptr);
@@ -420,7 +420,7 @@ TEST_F(SpecFunctionsTest, VersionStringsCompareByNumber) {
     const char *a, *b;
     int sign;
   } cases[] = {
-      {"0.9", "0.9", 0}, {"10.3.1", "10.3", 1}, {"9", "10", -1},   {"1.10", "1.9", 1},
+      {"0.9", "0.9", 0}, {"10.3.1", "10.3", 1}, {"9", "10", -1},       {"1.10", "1.9", 1},
       {"0", "0.0", -1},  {"2.0", "10.0", -1},   {"4.8.2", "4.8.2", 0},
   };
   for (const auto &c : cases) {

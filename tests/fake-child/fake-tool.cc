@@ -260,9 +260,11 @@ bool write_outputs(const Run &run) {
   text += "\n";
   bool ok = true;
   for (const std::string &output : run.outputs) {
-    const int fd = output == "-" ? STDOUT_FILENO : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd =
+        output == "-" ? STDOUT_FILENO : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || !write_all(fd, text)) {
-      std::fprintf(stderr, "fake-tool: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "fake-tool: cannot write %s: %s\n", output.c_str(),
+                   std::strerror(errno));
       ok = false;
     }
     if (fd > STDOUT_FILENO)

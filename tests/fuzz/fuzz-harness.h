@@ -21,8 +21,8 @@ struct process_would_end {
 
 // The driver keeps, for the whole process, texts and registrations that one
 // compilation makes: the decoding string store and the lists of files to
-// delete (the temporary names belong to each run's spec evaluator). A fuzz target runs the driver's code millions of
-// times in one process, so each run drops what the previous one left, or the
+// delete (the temporary names belong to each run's spec evaluator). A fuzz target runs the driver's
+// code millions of times in one process, so each run drops what the previous one left, or the
 // target would grow without bound and slow down as the lists lengthen. Each
 // target resets the rest of what it uses (switches, specs) itself.
 inline void reset_per_run_state() {

@@ -263,7 +263,8 @@ TEST_F(ExpandargvDeathTest, AnEndlessPipeEndsTheRun) {
         host::expandargv(args);
       },
       ::testing::ExitedWithCode(1),
-      ::testing::Eq("kiln: error: response file /dev/stdin is a pipe that holds more than 64 MiB\n"));
+      ::testing::Eq(
+          "kiln: error: response file /dev/stdin is a pipe that holds more than 64 MiB\n"));
 }
 
 TEST_F(ExpandargvDeathTest, AFileThatNamesItselfEndsTheRun) {

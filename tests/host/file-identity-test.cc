@@ -33,8 +33,8 @@ class FileIdentityTest : public testing::Test {
 TEST_F(FileIdentityTest, SpellingsOfOneExistingFileAreTheSame) {
   ASSERT_EQ(symlink("ok.c", "soft.c"), 0);
   ASSERT_EQ(link("ok.c", "hard.c"), 0);
-  for (const std::string &spelling : std::vector<std::string>{"ok.c", "./ok.c", ".//ok.c", "sub/../ok.c", "soft.c", "hard.c",
-                               dir_.file("ok.c")})
+  for (const std::string &spelling : std::vector<std::string>{
+           "ok.c", "./ok.c", ".//ok.c", "sub/../ok.c", "soft.c", "hard.c", dir_.file("ok.c")})
     EXPECT_TRUE(host::same_file("ok.c", spelling.c_str())) << spelling;
   EXPECT_FALSE(host::same_file("ok.c", "other.c"));
   EXPECT_FALSE(host::same_file("ok.c", "missing.c"));
@@ -42,7 +42,8 @@ TEST_F(FileIdentityTest, SpellingsOfOneExistingFileAreTheSame) {
 
 TEST_F(FileIdentityTest, SpellingsOfOneMissingFileAreTheSame) {
   ASSERT_EQ(symlink("sub", "link"), 0);
-  for (const std::string &spelling : std::vector<std::string>{"./new.o", "sub/../new.o", dir_.file("new.o")})
+  for (const std::string &spelling :
+       std::vector<std::string>{"./new.o", "sub/../new.o", dir_.file("new.o")})
     EXPECT_TRUE(host::same_file("new.o", spelling.c_str())) << spelling;
   // Through a link to a directory, and below directories that do not exist.
   EXPECT_TRUE(host::same_file("sub/new.o", "link/new.o"));

@@ -23,7 +23,7 @@ const CompareCase compare_cases[] = {
     {"FILE.D", "file.d", 'F' - 'f'},       // case matters
     {"DIR/FILE", "dir\\file", 'D' - 'd'},  // so does the separator
     {"a/b", "a\\b", '/' - '\\'},
-    {"\xff", "a", 0xff - 'a'},             // bytes compare unsigned
+    {"\xff", "a", 0xff - 'a'},  // bytes compare unsigned
 };
 
 TEST(FilenameCmp, ComparesByteForByte) {
@@ -41,14 +41,10 @@ struct NcompareCase {
 };
 
 const NcompareCase ncompare_cases[] = {
-    {"abc", "xyz", 0, 0},
-    {"abcX", "abcY", 3, 0},
-    {"abcX", "abcY", 4, 'X' - 'Y'},
-    {"ab", "ab", 10, 0},   // both end within n
-    {"ab", "abc", 10, -'c'},
-    {"abc", "ab", 10, 'c'},
-    {"Abc", "abc", 1, 'A' - 'a'},
-    {"a/", "a\\", 2, '/' - '\\'},
+    {"abc", "xyz", 0, 0},           {"abcX", "abcY", 3, 0},
+    {"abcX", "abcY", 4, 'X' - 'Y'}, {"ab", "ab", 10, 0},  // both end within n
+    {"ab", "abc", 10, -'c'},        {"abc", "ab", 10, 'c'},
+    {"Abc", "abc", 1, 'A' - 'a'},   {"a/", "a\\", 2, '/' - '\\'},
 };
 
 TEST(FilenameNcmp, ComparesAtMostNBytes) {
@@ -64,15 +60,12 @@ struct BasenameCase {
 };
 
 const BasenameCase basename_cases[] = {
-    {"main.d", 0},
-    {"/usr/lib/libc.a", 9},
-    {"dir/sub/", 8},       // empty after a trailing separator
-    {"/", 1},
-    {"", 0},
-    {"c:main.d", 0},       // no drive letters
-    {"dir\\main.d", 0},    // a backslash is an ordinary character
-    {"a\\b/c\\d", 4},
-    {"//double//sep", 10},
+    {"main.d", 0},      {"/usr/lib/libc.a", 9},
+    {"dir/sub/", 8},  // empty after a trailing separator
+    {"/", 1},           {"", 0},
+    {"c:main.d", 0},     // no drive letters
+    {"dir\\main.d", 0},  // a backslash is an ordinary character
+    {"a\\b/c\\d", 4},   {"//double//sep", 10},
 };
 
 TEST(Lbasename, PointsAfterTheLastSlash) {

@@ -14,9 +14,8 @@ TEST(IsAbsolutePath, OnlyALeadingSlash) {
     bool absolute;
   };
   const Case cases[] = {
-      {"/", true},           {"/usr/lib", true}, {"//net", true},
-      {"", false},           {"lib/", false},    {"./a", false},
-      {"\\windows", false},  {"c:/dir", false},  {"c:\\dir", false},
+      {"/", true},    {"/usr/lib", true},   {"//net", true},   {"", false},        {"lib/", false},
+      {"./a", false}, {"\\windows", false}, {"c:/dir", false}, {"c:\\dir", false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(host::is_absolute_path(c.path), c.absolute) << c.path;

@@ -33,7 +33,8 @@ constexpr std::string_view letters =
   if (name.size() != head + 6 + suffix.size() || name.compare(0, dir.size(), dir) != 0 ||
       name.compare(dir.size(), prefix.size(), prefix) != 0 ||
       name.compare(head + 6, suffix.size(), suffix) != 0)
-    return ::testing::AssertionFailure() << name << " is not " << dir << prefix << "XXXXXX" << suffix;
+    return ::testing::AssertionFailure()
+           << name << " is not " << dir << prefix << "XXXXXX" << suffix;
   for (char c : name.substr(head, 6))
     if (letters.find(c) == std::string_view::npos)
       return ::testing::AssertionFailure() << name << " has '" << c << "' in its unique part";
@@ -82,7 +83,8 @@ ProbeRun run_probe(const char *tmpdir, const char *suffix = nullptr) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
   pid_t pid;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
 
@@ -96,7 +98,8 @@ ProbeRun run_probe(const char *tmpdir, const char *suffix = nullptr) {
     return {-1, {}};
 
   ProbeRun run{status, {}};
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
     run.lines.push_back(text.substr(start, end - start));
   return run;
 }
@@ -125,8 +128,8 @@ TEST_F(ChooseTmpdir, UsesWritableTmpdirWithOneTrailingSlash) {
 TEST_F(ChooseTmpdir, FallsBackToTmpWhenTmpdirIsUnusable) {
   const std::string regular_file = scratch.write("plain", "");
   const std::string missing = scratch.file("missing");
-  for (const char *tmpdir : {static_cast<const char *>(nullptr), "", missing.c_str(),
-                             regular_file.c_str()}) {
+  for (const char *tmpdir :
+       {static_cast<const char *>(nullptr), "", missing.c_str(), regular_file.c_str()}) {
     SCOPED_TRACE(tmpdir ? std::string("TMPDIR=") + tmpdir : "TMPDIR unset");
     EXPECT_EQ(probe_tmpdir(tmpdir), "/tmp/");
   }

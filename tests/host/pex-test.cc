@@ -272,8 +272,7 @@ TEST(ProcessSet, ProgramThatCannotStartGivesItsNameAndTheError) {
   const StartFailureCase cases[] = {
       {"missing, searched on PATH", "kiln-no-such-program", host::PEX_RUN_SEARCH, ENOENT},
       {"missing, named by a path", "/nonexistent/compd", 0, ENOENT},
-      {"missing, named by a path and searched", "/nonexistent/compd", host::PEX_RUN_SEARCH,
-       ENOENT},
+      {"missing, named by a path and searched", "/nonexistent/compd", host::PEX_RUN_SEARCH, ENOENT},
       {"not executable", plain_file.c_str(), 0, EACCES},
       {"a directory", scratch.path().c_str(), 0, EACCES},
   };
@@ -302,8 +301,8 @@ class SearchTest : public ::testing::Test {
 };
 
 TEST_F(SearchTest, SearchUsesThePathInOrder) {
-  const std::string path = scratch.file("empty") + ":" + scratch.file("bin") + ":" +
-                           scratch.file("other");
+  const std::string path =
+      scratch.file("empty") + ":" + scratch.file("bin") + ":" + scratch.file("other");
   ScopedEnv env("PATH", path.c_str());
   EXPECT_EQ(status_of({"kiln-pex-probe"}, host::PEX_RUN_SEARCH), 7 << 8);
 }
@@ -388,8 +387,7 @@ TEST(ProcessSetDeathTest, PipelinesRunWithAStandardDescriptorClosed) {
     EXPECT_EXIT(
         {
           close(closed);
-          run_guarded_pipeline({{"/bin/echo", "through"}, {"/bin/cat"}, {"/bin/cat", "-"}},
-                               output);
+          run_guarded_pipeline({{"/bin/echo", "through"}, {"/bin/cat"}, {"/bin/cat", "-"}}, output);
         },
         ::testing::ExitedWithCode(0), "");
     std::ifstream in(output);
@@ -426,8 +424,8 @@ TEST(ProcessSetDeathTest, ClosedStandardDescriptorsAreOpenedOnTheNullDevice) {
 TEST(ProcessSet, EndingChildrenWaitsForThemToEnd) {
   ScratchDir scratch;
   const std::string late = scratch.file("late");
-  const std::string script = "trap 'kill $!; sleep 0.5; echo late >" + late +
-                             "; exit 1' TERM; sleep 30 & wait";
+  const std::string script =
+      "trap 'kill $!; sleep 0.5; echo late >" + late + "; exit 1' TERM; sleep 30 & wait";
   auto set = host::pex_init(pipes, "kiln", nullptr);
   run_stage(*set, host::PEX_RUN_LAST, {"/bin/sh", "-c", script.c_str()});
   // Time for the shell to set its trap before the signal comes.

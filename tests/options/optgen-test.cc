@@ -32,8 +32,8 @@ run_result run_optgen(const std::string &table) {
   ScratchDir dir;
   std::string input = dir.write("t.tbl", table);
   std::string errors = dir.file("errors");
-  std::string command = std::string(KILN_OPTGEN) + " " + input + " " + dir.file("t.cc") +
-                        " 2>" + errors;
+  std::string command =
+      std::string(KILN_OPTGEN) + " " + input + " " + dir.file("t.cc") + " 2>" + errors;
   int status = std::system(command.c_str());
   std::ifstream in(errors);
   std::stringstream text;
@@ -71,8 +71,7 @@ TEST(Optgen, RefusesEachFault) {
       {"an unknown fact", "-a driver no-argument\n  colour blue\n", "unknown fact colour"},
       {"an unknown flag", "-a driver no-argument\n  flags shiny\n", "unknown flag shiny"},
       {"a fact twice", "-a driver joined\n  help \"x\"\n  help \"y\"\n", "has two help lines"},
-      {"an alias of no row", "-a driver no-argument\n  alias -b\n",
-       "alias target -b is no row"},
+      {"an alias of no row", "-a driver no-argument\n  alias -b\n", "alias target -b is no row"},
       {"an alias of an alias",
        "-a driver no-argument\n  alias -b\n-b driver no-argument\n  alias -c\n"
        "-c driver no-argument\n",
@@ -87,8 +86,9 @@ TEST(Optgen, RefusesEachFault) {
        "-ma target no-argument\n  ring next -mc\n-mb target no-argument\n  ring next -mc\n"
        "-mc target no-argument\n  ring next -ma\n",
        "follows both"},
-      {"a pointer to no ring", "-ma target no-argument\n  ring into -mb\n"
-                               "-mb target no-argument\n",
+      {"a pointer to no ring",
+       "-ma target no-argument\n  ring into -mb\n"
+       "-mb target no-argument\n",
        "which is on no ring"},
       {"a mask bit twice",
        "-ma target no-argument\n  member m wide set-mask bit 2\n"

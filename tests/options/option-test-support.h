@@ -41,11 +41,16 @@ inline std::string index_name(unsigned index) {
   if (index < cl_options_count)
     return cl_options[index].spelling;
   switch (index) {
-    case OPTION_NONE: return "OPTION_NONE";
-    case OPTION_UNKNOWN: return "OPTION_UNKNOWN";
-    case OPTION_IGNORE: return "OPTION_IGNORE";
-    case OPTION_PROGRAM_NAME: return "OPTION_PROGRAM_NAME";
-    case OPTION_INPUT_FILE: return "OPTION_INPUT_FILE";
+    case OPTION_NONE:
+      return "OPTION_NONE";
+    case OPTION_UNKNOWN:
+      return "OPTION_UNKNOWN";
+    case OPTION_IGNORE:
+      return "OPTION_IGNORE";
+    case OPTION_PROGRAM_NAME:
+      return "OPTION_PROGRAM_NAME";
+    case OPTION_INPUT_FILE:
+      return "OPTION_INPUT_FILE";
   }
   return "index " + std::to_string(index);
 }

@@ -75,9 +75,12 @@ enum class style { none, joined, joined_optional, joined_or_separate, separate }
 
 style style_of(const cl_option &o) {
   bool joined = o.flag_bits & ARG_JOINED, separate = o.flag_bits & ARG_SEPARATE;
-  if (joined && separate) return style::joined_or_separate;
-  if (separate) return style::separate;
-  if (joined) return o.argument_optional ? style::joined_optional : style::joined;
+  if (joined && separate)
+    return style::joined_or_separate;
+  if (separate)
+    return style::separate;
+  if (joined)
+    return o.argument_optional ? style::joined_optional : style::joined;
   return style::none;
 }
 
@@ -87,9 +90,12 @@ constexpr uint32_t class_bits =
 enum class group { driver, common, target, language };
 
 group group_of(const cl_option &o) {
-  if (o.flag_bits & CLASS_DRIVER) return group::driver;
-  if (o.flag_bits & CLASS_COMMON) return group::common;
-  if (o.flag_bits & CLASS_TARGET) return group::target;
+  if (o.flag_bits & CLASS_DRIVER)
+    return group::driver;
+  if (o.flag_bits & CLASS_COMMON)
+    return group::common;
+  if (o.flag_bits & CLASS_TARGET)
+    return group::target;
   return group::language;
 }
 
@@ -113,8 +119,8 @@ TEST(OptionTable, SizeOrderAndSpecialIndices) {
 }
 
 TEST(OptionTable, LanguageNamesInBitOrder) {
-  const char *expected[] = {"Ada", "AdaSCIL", "AdaWhy", "C",  "C++",  "D",
-                            "Fortran", "Go", "Java", "LTO", "ObjC", "ObjC++"};
+  const char *expected[] = {"Ada",     "AdaSCIL", "AdaWhy", "C",   "C++",  "D",
+                            "Fortran", "Go",      "Java",   "LTO", "ObjC", "ObjC++"};
   ASSERT_EQ(cl_lang_count, 12u);
   for (unsigned i = 0; i < cl_lang_count; ++i)
     EXPECT_STREQ(lang_names[i], expected[i]);
@@ -351,9 +357,8 @@ TEST(OptionTable, ShorterPrefixIsTheNearestEarlierJoinedPrefix) {
     EXPECT_EQ(cl_options[i].shorter_prefix, expected) << cl_options[i].spelling;
   }
   const std::pair<const char *, const char *> examples[] = {
-      {"-Ofast", "-O"},   {"-Og", "-O"},          {"-Os", "-O"},
-      {"-gdwarf-", "-g"}, {"-gstabs+", "-gstabs"}, {"--assert=", nullptr},
-      {"-O", nullptr},    {"-mtune=", nullptr},
+      {"-Ofast", "-O"},        {"-Og", "-O"},          {"-Os", "-O"},   {"-gdwarf-", "-g"},
+      {"-gstabs+", "-gstabs"}, {"--assert=", nullptr}, {"-O", nullptr}, {"-mtune=", nullptr},
   };
   for (const auto &[spelling, prefix] : examples)
     EXPECT_EQ(row(spelling).shorter_prefix, prefix ? row_of(prefix) : OPTION_NONE) << spelling;
@@ -473,8 +478,7 @@ TEST(OptionTable, Aliases) {
             word_set("-Wformat -fstack-check -mfused-madd"));
   EXPECT_EQ(rows_where([](const cl_option &o) { return o.alias_negates; }),
             word_set("-misel=no -mspe=no -mvrsave=no"));
-  EXPECT_EQ(rows_where([](const cl_option &o) { return o.alias_if_separate; }),
-            word_set("-d"));
+  EXPECT_EQ(rows_where([](const cl_option &o) { return o.alias_if_separate; }), word_set("-d"));
 }
 
 TEST(OptionTable, AttributeLists) {
@@ -639,8 +643,7 @@ TEST(OptionTable, MembersOfDriverRows) {
       {"-print-file-name=", offsetof(kiln_options, opt_print_file_name), VAR_STRING},
       {"-print-multi-directory", offsetof(kiln_options, opt_print_multi_directory), VAR_FLAG},
       {"-print-multi-lib", offsetof(kiln_options, opt_print_multi_lib), VAR_FLAG},
-      {"-print-multi-os-directory", offsetof(kiln_options, opt_print_multi_os_directory),
-       VAR_FLAG},
+      {"-print-multi-os-directory", offsetof(kiln_options, opt_print_multi_os_directory), VAR_FLAG},
       {"-print-multiarch", offsetof(kiln_options, opt_print_multiarch), VAR_FLAG},
       {"-print-prog-name=", offsetof(kiln_options, opt_print_prog_name), VAR_STRING},
       {"-print-search-dirs", offsetof(kiln_options, opt_print_search_dirs), VAR_FLAG},
@@ -690,8 +693,7 @@ TEST(OptionTable, EnumeratedArgumentDescriptors) {
       {4, "-fira-algorithm=", 4, nullptr, "unknown IRA algorithm %qs", "CB=0 priority=1"},
       {5, "-fira-region=", 4, nullptr, "unknown IRA region %qs", "all=1 mixed=2 one=0"},
       {6, "-malign-", 1, "Valid arguments to -malign-:", nullptr, "natural=1 power=0"},
-      {7, "-mcpu= -mtune=", 4, "Known CPUs (for use with the -mcpu= and -mtune= options):",
-       nullptr,
+      {7, "-mcpu= -mtune=", 4, "Known CPUs (for use with the -mcpu= and -mtune= options):", nullptr,
        "401=0 403=1 405=2 405fp=3 440=4 440fp=5 464=6 464fp=7 476=8 476fp=9 505=10 601=11 "
        "602=12 603=13 603e=14 604=15 604e=16 620=17 630=18 740=19 7400=20 7450=21 750=22 "
        "801=23 821=24 823=25 8540=26 8548=27 860=35 970=36 G3=39 G4=40 G5=41 a2=28 cell=37 "
@@ -745,8 +747,7 @@ TEST(OptionTable, EnumeratedArgumentDescriptors) {
   while (cl_enums[7].values[cpu_texts].arg_text)
     ++cpu_texts;
   EXPECT_EQ(cpu_texts, 55u);
-  EXPECT_EQ(rows_where([](const cl_option &o) { return o.variable_kind == VAR_ENUM; }),
-            enumerated);
+  EXPECT_EQ(rows_where([](const cl_option &o) { return o.variable_kind == VAR_ENUM; }), enumerated);
   for (const std::string &s : enumerated)
     EXPECT_EQ(row(s).variable_offset, NO_VARIABLE) << s;
 }

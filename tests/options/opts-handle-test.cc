@@ -72,13 +72,12 @@ bool target_handler(kiln_options *opts, kiln_options *opts_set, const cl_decoded
 }
 
 // The handlers as the driver installs them, with recording callbacks.
-const cl_option_handlers driver_handlers = {
-    on_unknown,
-    on_wrong_language,
-    3,
-    {{driver_handler, CLASS_DRIVER},
-     {common_handler, CLASS_COMMON},
-     {target_handler, CLASS_TARGET}}};
+const cl_option_handlers driver_handlers = {on_unknown,
+                                            on_wrong_language,
+                                            3,
+                                            {{driver_handler, CLASS_DRIVER},
+                                             {common_handler, CLASS_COMMON},
+                                             {target_handler, CLASS_TARGET}}};
 
 class Handling : public testing::Test {
  protected:
@@ -152,104 +151,168 @@ const char cpu_texts[] =
     "e500mc64 e5500 e6500 ec603e native power3 power4 power5 power5+ power6 power6x power7 "
     "power8 powerpc powerpc64 rs64 titan";
 
-std::string case_name(const testing::TestParamInfo<message_case> &info) {
-  return info.param.name;
-}
+std::string case_name(const testing::TestParamInfo<message_case> &info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadMessages,
     testing::Values(
-        message_case{"use_warning_then_dropped", {"-fxref"},
-                     "kiln: warning: switch '-fxref' is no longer supported\n", 0, 1},
-        message_case{"use_warning_names_the_typed_text", {"-fno-xref"},
-                     "kiln: warning: switch '-fno-xref' is no longer supported\n", 0, 1},
-        message_case{"use_warning_even_with_a_missing_argument", {"-fname-mangling-version-"},
+        message_case{"use_warning_then_dropped",
+                     {"-fxref"},
+                     "kiln: warning: switch '-fxref' is no longer supported\n",
+                     0,
+                     1},
+        message_case{"use_warning_names_the_typed_text",
+                     {"-fno-xref"},
+                     "kiln: warning: switch '-fno-xref' is no longer supported\n",
+                     0,
+                     1},
+        message_case{"use_warning_even_with_a_missing_argument",
+                     {"-fname-mangling-version-"},
                      "kiln: warning: switch '-fname-mangling-version-' is no longer supported\n",
-                     0, 1},
-        message_case{"use_warning_before_wrong_language", {"-fhandle-exceptions"},
+                     0,
+                     1},
+        message_case{"use_warning_before_wrong_language",
+                     {"-fhandle-exceptions"},
                      "kiln: warning: -fhandle-exceptions has been renamed -fexceptions (and is "
                      "now on by default)\n[wrong-language -fhandle-exceptions 0x80000]\n",
-                     0, 1},
-        message_case{"use_warning_quotes", {"-mfused-madd"},
+                     0,
+                     1},
+        message_case{"use_warning_quotes",
+                     {"-mfused-madd"},
                      "kiln: warning: '-mfused-madd' is deprecated; use '-ffp-contract=' "
                      "instead\n[wrong-language -mfused-madd 0x80000]\n",
-                     0, 1},
-        message_case{"use_warning_of_a_plain_row", {"-mabi=d32"},
+                     0,
+                     1},
+        message_case{"use_warning_of_a_plain_row",
+                     {"-mabi=d32"},
                      "kiln: warning: using old darwin ABI\n[wrong-language -mabi=d32 0x80000]\n",
-                     0, 1},
-        message_case{"unknown_reported_when_the_callback_asks", {"-foo"},
-                     "[unknown -foo]\nkiln: error: unrecognized command line option '-foo'\n", 1,
-                     0, 0, true},
+                     0,
+                     1},
+        message_case{"unknown_reported_when_the_callback_asks",
+                     {"-foo"},
+                     "[unknown -foo]\nkiln: error: unrecognized command line option '-foo'\n",
+                     1,
+                     0,
+                     0,
+                     true},
         message_case{"unknown_left_to_the_callback", {"-foo"}, "[unknown -foo]\n"},
-        message_case{"refused_negative_form_as_typed", {"-mno-32"},
+        message_case{"refused_negative_form_as_typed",
+                     {"-mno-32"},
                      "[unknown -mno-32]\nkiln: error: unrecognized command line option "
                      "'-mno-32'\n",
-                     1, 0, 0, true},
-        message_case{"unknown_long_form_as_typed", {"--machine", "no-32"},
+                     1,
+                     0,
+                     0,
+                     true},
+        message_case{"unknown_long_form_as_typed",
+                     {"--machine", "no-32"},
                      "[unknown --machine]\nkiln: error: unrecognized command line option "
                      "'--machine'\n",
-                     1, 0, 0, true},
-        message_case{"disabled_before_wrong_language", {"-fkeep-inline-dllexport"},
+                     1,
+                     0,
+                     0,
+                     true},
+        message_case{"disabled_before_wrong_language",
+                     {"-fkeep-inline-dllexport"},
                      "kiln: error: command line option '-fkeep-inline-dllexport' is not "
                      "supported by this configuration\n",
                      1},
-        message_case{"disabled_negative_form", {"-fno-keep-inline-dllexport"},
+        message_case{"disabled_negative_form",
+                     {"-fno-keep-inline-dllexport"},
                      "kiln: error: command line option '-fno-keep-inline-dllexport' is not "
                      "supported by this configuration\n",
                      1},
-        message_case{"missing_with_the_row_message", {"-o"},
-                     "kiln: error: missing filename after '-o'\n", 1},
-        message_case{"missing_of_a_non_driver_row_not_passed_on", {"-MF"},
-                     "kiln: error: missing filename after '-MF'\n", 1},
-        message_case{"missing_makefile_target", {"-MT"},
-                     "kiln: error: missing makefile target after '-MT'\n", 1},
-        message_case{"missing_macro_name", {"-D"},
-                     "kiln: error: macro name missing after '-D'\n", 1},
-        message_case{"missing_through_an_alias_names_the_typed_text", {"--output"},
-                     "kiln: error: missing filename after '--output'\n", 1},
+        message_case{"missing_with_the_row_message",
+                     {"-o"},
+                     "kiln: error: missing filename after '-o'\n",
+                     1},
+        message_case{"missing_of_a_non_driver_row_not_passed_on",
+                     {"-MF"},
+                     "kiln: error: missing filename after '-MF'\n",
+                     1},
+        message_case{"missing_makefile_target",
+                     {"-MT"},
+                     "kiln: error: missing makefile target after '-MT'\n",
+                     1},
+        message_case{"missing_macro_name",
+                     {"-D"},
+                     "kiln: error: macro name missing after '-D'\n",
+                     1},
+        message_case{"missing_through_an_alias_names_the_typed_text",
+                     {"--output"},
+                     "kiln: error: missing filename after '--output'\n",
+                     1},
         message_case{"missing_generic", {"-x"}, "kiln: error: missing argument to '-x'\n", 1},
-        message_case{"missing_generic_of_a_joined_row", {"-specs="},
-                     "kiln: error: missing argument to '-specs='\n", 1},
-        message_case{"missing_generic_through_an_alias", {"--print-prog-name"},
-                     "kiln: error: missing argument to '--print-prog-name'\n", 1},
-        message_case{"unsigned_names_the_row", {"-falign-functions=abc"},
+        message_case{"missing_generic_of_a_joined_row",
+                     {"-specs="},
+                     "kiln: error: missing argument to '-specs='\n",
+                     1},
+        message_case{"missing_generic_through_an_alias",
+                     {"--print-prog-name"},
+                     "kiln: error: missing argument to '--print-prog-name'\n",
+                     1},
+        message_case{"unsigned_names_the_row",
+                     {"-falign-functions=abc"},
                      "kiln: error: argument to '-falign-functions=' should be a non-negative "
                      "integer\n",
                      1},
-        message_case{"unsigned_names_the_alias_target", {"-Wlarger-than-abc"},
+        message_case{"unsigned_names_the_alias_target",
+                     {"-Wlarger-than-abc"},
                      "kiln: error: argument to '-Wlarger-than=' should be a non-negative "
                      "integer\n",
                      1},
-        message_case{"enum_generic_message_and_every_text", {"-mcpu=foo"},
+        message_case{"enum_generic_message_and_every_text",
+                     {"-mcpu=foo"},
                      std::string("kiln: error: unrecognized argument in option '-mcpu=foo'\n"
                                  "kiln: note: valid arguments to '-mcpu=' are: ") +
                          cpu_texts + "\n",
-                     1, 0, 1},
-        message_case{"enum_generic_message_names_the_typed_text", {"--machine", "tune=foo"},
+                     1,
+                     0,
+                     1},
+        message_case{"enum_generic_message_names_the_typed_text",
+                     {"--machine", "tune=foo"},
                      std::string("kiln: error: unrecognized argument in option '--machine "
                                  "tune=foo'\nkiln: note: valid arguments to '-mtune=' are: ") +
                          cpu_texts + "\n",
-                     1, 0, 1},
-        message_case{"enum_descriptor_message_names_the_argument", {"-fvisibility=bogus"},
+                     1,
+                     0,
+                     1},
+        message_case{"enum_descriptor_message_names_the_argument",
+                     {"-fvisibility=bogus"},
                      "kiln: error: unrecognized visibility value 'bogus'\n"
                      "kiln: note: valid arguments to '-fvisibility=' are: default hidden "
                      "internal protected\n",
-                     1, 0, 1},
-        message_case{"enum_driver_only_text_accepted", {"-mcpu=native"},
+                     1,
+                     0,
+                     1},
+        message_case{"enum_driver_only_text_accepted",
+                     {"-mcpu=native"},
                      "[wrong-language -mcpu=native 0x80000]\n"},
         message_case{"wrong_language", {"-Wall"}, "[wrong-language -Wall 0x80000]\n"},
-        message_case{"wrong_language_of_a_two_element_option", {"-MD", "x.d"},
+        message_case{"wrong_language_of_a_two_element_option",
+                     {"-MD", "x.d"},
                      "[wrong-language -MD 0x80000]\n"},
-        message_case{"handled_by_driver_and_common", {"-ofile"},
+        message_case{"handled_by_driver_and_common",
+                     {"-ofile"},
                      "[driver -ofile]\n[common -ofile]\n"},
         message_case{"handled_by_driver_only", {"-pipe"}, "[driver -pipe]\n"},
-        message_case{"refused_by_a_handler", {"-ofile"},
+        message_case{"refused_by_a_handler",
+                     {"-ofile"},
                      "[driver -ofile]\nkiln: error: unrecognized command line option '-ofile'\n",
-                     1, 0, 0, false, false},
-        message_case{"refused_names_the_typed_text", {"--output", "a.out"},
+                     1,
+                     0,
+                     0,
+                     false,
+                     false},
+        message_case{"refused_names_the_typed_text",
+                     {"--output", "a.out"},
                      "[driver --output a.out]\nkiln: error: unrecognized command line option "
                      "'--output a.out'\n",
-                     1, 0, 0, false, false}),
+                     1,
+                     0,
+                     0,
+                     false,
+                     false}),
     case_name);
 
 // --- storing and handling ---
@@ -284,8 +347,7 @@ TEST_F(Handling, DriverMembersByRow) {
 }
 
 TEST_F(Handling, StringMembersKeepTheLastTextUncopied) {
-  std::vector<const char *> argv = {"kiln", "-print-prog-name=as", "-print-prog-name=ld",
-                                    nullptr};
+  std::vector<const char *> argv = {"kiln", "-print-prog-name=as", "-print-prog-name=ld", nullptr};
   std::vector<cl_decoded_option> d = decode_cmdline_options_to_array(3, argv.data(), CLASS_DRIVER);
   ASSERT_EQ(d.size(), 3u);
   read(d[1]);
@@ -359,8 +421,8 @@ TEST_F(Handling, GeneratedOptionsAreNotMarkedAsGiven) {
   cl_decoded_option d;
   generate_option(OPT_v, nullptr, 1, CLASS_DRIVER, &d);
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(handle_option(&opts_, &opts_set_, &d, CLASS_DRIVER, 0, 0, &driver_handlers, true,
-                            global_dc));
+  EXPECT_TRUE(
+      handle_option(&opts_, &opts_set_, &d, CLASS_DRIVER, 0, 0, &driver_handlers, true, global_dc));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[driver -v]\n[common -v]\n");
   EXPECT_EQ(opts_.opt_v, 1);
   EXPECT_EQ(opts_set_.opt_v, 0);
@@ -401,9 +463,8 @@ TEST_F(Handling, HandlersAreChosenByClassMask) {
     std::vector<std::string> called;
   };
   const walk_case cases[] = {
-      {"-o", true, true, {"A", "B"}},  {"-pipe", true, true, {"A"}},
-      {"-fPIC", true, true, {"B"}},    {"-mcpu=", true, true, {"C"}},
-      {"-Wall", true, true, {}},       {"-o", false, false, {"A"}},
+      {"-o", true, true, {"A", "B"}}, {"-pipe", true, true, {"A"}}, {"-fPIC", true, true, {"B"}},
+      {"-mcpu=", true, true, {"C"}},  {"-Wall", true, true, {}},    {"-o", false, false, {"A"}},
       {"-fPIC", false, true, {"B"}},
   };
   for (const walk_case &c : cases) {
@@ -411,9 +472,9 @@ TEST_F(Handling, HandlersAreChosenByClassMask) {
     log_.driver_result = c.first_accepts;
     cl_decoded_option d;
     generate_option(row_of(c.spelling), nullptr, 1, CLASS_DRIVER, &d);
-    EXPECT_EQ(handle_option(&opts_, &opts_set_, &d, CLASS_DRIVER, 0, 0, &recorders, false,
-                            global_dc),
-              c.result)
+    EXPECT_EQ(
+        handle_option(&opts_, &opts_set_, &d, CLASS_DRIVER, 0, 0, &recorders, false, global_dc),
+        c.result)
         << c.spelling;
     EXPECT_EQ(log_.events, c.called) << c.spelling;
   }
@@ -434,14 +495,14 @@ TEST_F(Handling, CommonAndTargetHandlersAcceptFromTheDriver) {
                                "-fcompare-debug-second", "-gsplit-dwarf"}) {
     cl_decoded_option d;
     generate_option(row_of(spelling), nullptr, 1, CLASS_DRIVER, &d);
-    EXPECT_TRUE(common_handle_option(&opts_, &opts_set_, &d, CLASS_DRIVER, 0, 0,
-                                     &driver_handlers, global_dc))
+    EXPECT_TRUE(common_handle_option(&opts_, &opts_set_, &d, CLASS_DRIVER, 0, 0, &driver_handlers,
+                                     global_dc))
         << spelling;
   }
   cl_decoded_option d;
   generate_option(row_of("-mcpu="), "750", 22, CLASS_TARGET, &d);
-  EXPECT_TRUE(
-      target_handle_option(&opts_, &opts_set_, &d, CLASS_TARGET, 0, 0, &driver_handlers, global_dc));
+  EXPECT_TRUE(target_handle_option(&opts_, &opts_set_, &d, CLASS_TARGET, 0, 0, &driver_handlers,
+                                   global_dc));
 }
 
 TEST_F(Handling, InitialisationResetsBothStructures) {

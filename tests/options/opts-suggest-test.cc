@@ -26,10 +26,11 @@ TEST(EditDistance, CountsEachKindOfSlipOnce) {
     unsigned distance;
   };
   const distance_case cases[] = {
-      {"", "", 0},           {"-Wall", "-Wall", 0},  {"-Wal", "-Wall", 1},
-      {"-Wxall", "-Wall", 1}, {"-Wbll", "-Wall", 1}, {"-Wlal", "-Wall", 1},  // a swap is one
-      {"7500", "750", 1},    {"7500", "7400", 1},   {"abc", "", 3},
-      {"ca", "abc", 3},  // a swapped pair is not edited again
+      {"", "", 0},           {"-Wall", "-Wall", 0},
+      {"-Wal", "-Wall", 1},  {"-Wxall", "-Wall", 1},
+      {"-Wbll", "-Wall", 1}, {"-Wlal", "-Wall", 1},  // a swap is one
+      {"7500", "750", 1},    {"7500", "7400", 1},
+      {"abc", "", 3},        {"ca", "abc", 3},  // a swapped pair is not edited again
   };
   for (const distance_case &c : cases) {
     EXPECT_EQ(edit_distance(c.a, c.b, 10), c.distance) << c.a << " " << c.b;
@@ -82,20 +83,20 @@ TEST(OfferedRows, AcceptedByTheDriverOrACompilerProperOfTheToolchain) {
     bool offered;
   };
   const offered_case cases[] = {
-      {"-o", true},           // driver
-      {"-fPIC", true},        // common
-      {"-mrvl", true},        // target
-      {"-frelease", true},    // D
-      {"-Wpointer-sign", true},  // C, ObjC
-      {"-fnext-runtime", true},  // ObjC, ObjC++
-      {"-fltrans", true},     // LTO
-      {"-fRTS=", false},      // Ada only: no compiler proper
-      {"-fgo-prefix=", false},  // Go only
-      {"-fjni", false},       // Java only
-      {"-fobjc-call-cxx-cdtors", false},  // ObjC++ only
-      {"-quiet", false},      // the driver rejects it
+      {"-o", true},                        // driver
+      {"-fPIC", true},                     // common
+      {"-mrvl", true},                     // target
+      {"-frelease", true},                 // D
+      {"-Wpointer-sign", true},            // C, ObjC
+      {"-fnext-runtime", true},            // ObjC, ObjC++
+      {"-fltrans", true},                  // LTO
+      {"-fRTS=", false},                   // Ada only: no compiler proper
+      {"-fgo-prefix=", false},             // Go only
+      {"-fjni", false},                    // Java only
+      {"-fobjc-call-cxx-cdtors", false},   // ObjC++ only
+      {"-quiet", false},                   // the driver rejects it
       {"-fkeep-inline-dllexport", false},  // disabled
-      {"-fxref", false},      // dropped without effect
+      {"-fxref", false},                   // dropped without effect
   };
   for (const offered_case &c : cases)
     EXPECT_EQ(option_is_offered(row_of(c.spelling), compiler_languages), c.offered) << c.spelling;
@@ -113,14 +114,14 @@ TEST(SuggestOption, SlipsGetTheSpellingMeant) {
       {"-fno-omit-frame-ponter", "-fno-omit-frame-pointer"},  // a "no-" form
       {"-fomit-frame-ponter", "-fomit-frame-pointer"},
       {"-Wno-unsued", "-Wno-unused"},
-      {"-std=c9", "-std=c90"},        // a value spelled in the row
-      {"-mcpu=7500", "-mcpu=750"},    // an enumerated value
-      {"-mcup=750", "-mcpu=750"},     // the spelling of an enumerated row
+      {"-std=c9", "-std=c90"},               // a value spelled in the row
+      {"-mcpu=7500", "-mcpu=750"},           // an enumerated value
+      {"-mcup=750", "-mcpu=750"},            // the spelling of an enumerated row
       {"-Werorr=unused", "-Werror=unused"},  // a joined row with the argument typed
       {"-version", "--version"},
       {"-fdiagnostics-colour", "-fdiagnostics-color"},
       {"-fdiagnostics-color=alwyas", "-fdiagnostics-color=always"},
-      {"-frelese", "-frelease"},      // D
+      {"-frelese", "-frelease"},  // D
       // None near enough.
       {"-foo", ""},
       {"-Wfoo", ""},
@@ -129,7 +130,7 @@ TEST(SuggestOption, SlipsGetTheSpellingMeant) {
       {"-fbogus", ""},
       {"-fsomething-random-entirely", ""},
       {"-mcpu=pentium", ""},
-      {"-fgo-prefx=x", ""},  // near a Go row only
+      {"-fgo-prefx=x", ""},     // near a Go row only
       {"-mno-soft-float", ""},  // the opposite of what was typed
       {"-fno-visibility=hidden", ""},
   };
@@ -151,8 +152,8 @@ TEST(SuggestEnumArgument, TextsOfTheDescriptorAllowedUnderTheMask) {
 }
 
 TEST(SuggestWord, NearestWordOrNone) {
-  std::vector<std::string> languages = {"c", "c-header", "c++", "assembler",
-                                        "assembler-with-cpp", "d", "none"};
+  std::vector<std::string> languages = {"c", "c-header", "c++", "assembler", "assembler-with-cpp",
+                                        "d", "none"};
   EXPECT_EQ(suggest_word("assembler-with-cp", languages), "assembler-with-cpp");
   EXPECT_EQ(suggest_word("asembler", languages), "assembler");
   EXPECT_EQ(suggest_word("fortran", languages), "");
@@ -188,7 +189,7 @@ TEST(CompleteOption, SpellingsNegativeFormsAndValues) {
   EXPECT_EQ(complete("-o "), std::vector<std::string>{});  // a free argument
   EXPECT_EQ(complete("-nosuch"), std::vector<std::string>{});
   EXPECT_EQ(complete("-quie"), std::vector<std::string>{});  // rejected by the driver
-  EXPECT_EQ(complete("-fRT"), std::vector<std::string>{});    // Ada only
+  EXPECT_EQ(complete("-fRT"), std::vector<std::string>{});   // Ada only
 }
 
 TEST(CompleteOption, EmptyPrefixListsEveryOfferedSpellingOnce) {

@@ -31,8 +31,8 @@ TEST(DriverOptions, TheFirstOptionIsTheWrappersPathEvenWhenItLooksLikeAnOption) 
 }
 
 TEST(DriverOptions, OptionsOfOthersGoToLlvmsPluginUnchanged) {
-  ltoplug::driver_options options = ltoplug::read_driver_options(
-      {"", "-pass-remarks=inline", "-fresolution=r.res", "emit-asm"});
+  ltoplug::driver_options options =
+      ltoplug::read_driver_options({"", "-pass-remarks=inline", "-fresolution=r.res", "emit-asm"});
   EXPECT_EQ(options.for_llvm, (Words{"-pass-remarks=inline", "emit-asm"}));
 }
 
@@ -74,7 +74,8 @@ struct TranslateCase {
 };
 
 const TranslateCase translate_cases[] = {
-    {"a board build", {"-mrvl", "-O2", "-flto", "-o", "hello.elf", "-mcpu=750"},
+    {"a board build",
+     {"-mrvl", "-O2", "-flto", "-o", "hello.elf", "-mcpu=750"},
      {"O2", "mcpu=750"}},
     {"no switch that concerns code generation", {"-mrvl", "-flto", "-g"}, {}},
     {"every level", {"-O0"}, {"O0"}},

@@ -18,6 +18,4 @@
 #define STRICT 0
 #endif
 
-int main() {
-  return (__cplusplus != EXPECTED) + 2 * (STRICT == EXTENSIONS);
-}
+int main() { return (__cplusplus != EXPECTED) + 2 * (STRICT == EXTENSIONS); }
