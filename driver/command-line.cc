@@ -8,13 +8,11 @@
 
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
-#include "driver/compare-debug.h"
+#include "driver/child-environment.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/d-spec.h"
-#include "driver/prefixes.h"
 #include "driver/reporting.h"
-#include "driver/specs.h"
 #include "driver/temp-files.h"
 #include "host/host-conventions.h"
 #include "host/pex-common.h"
@@ -139,7 +137,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       command_line.target_system_root_changed = true;
       return then_save::no;
     case OPT_B:
-      add_b_option_prefix(arg);
+      command_line_handlers.add_b_option_prefix(arg);
       return then_save::accepted;
     case OPT_F:
     case OPT_L: {
@@ -217,7 +215,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
     case OPT_fcompare_debug:
     case OPT_fcompare_debug_eq:
     case OPT_fcompare_debug_second:
-      record_compare_debug_option(decoded);
+      command_line_handlers.record_compare_debug_option(decoded);
       return then_save::no;
     case OPT_print_libkiln_file_name:
       global_options.opt_print_file_name = "libkiln.a";
@@ -372,14 +370,14 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
   command_line.infiles.clear();
   command_line.added_libraries = 0;
   std::string_view version = KILN_VERSION;
-  spec_vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
+  command_line_handlers.set_compiler_version(version.substr(0, version.find(' ')));
 
   // Before relocation, which may set the variable for the children.
-  report_unusable_exec_prefix();
-  relocate_installation(decoded_options);
+  command_line_handlers.report_unusable_exec_prefix();
+  command_line_handlers.relocate_installation(decoded_options);
   lang_specific_driver(decoded_options, &command_line.added_libraries);
-  add_relocated_prefixes();
-  add_environment_prefixes();
+  command_line_handlers.add_relocated_prefixes();
+  command_line_handlers.add_environment_prefixes();
 
   command_line.last_language_n_infiles = -1;
   cl_option_handlers handlers;
@@ -408,13 +406,13 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     warning(0, "-pipe ignored because -save-temps specified");
     global_options.opt_pipe = 0;
   }
-  compare_debug_from_environment();
-  add_standard_prefixes();
+  command_line_handlers.compare_debug_from_environment();
+  command_line_handlers.add_standard_prefixes();
 
   if (command_line.spec_lang &&
       int(command_line.infiles.size()) == command_line.last_language_n_infiles)
     warning(0, "%<-x %s%> after last input file has no effect", command_line.spec_lang->c_str());
-  save_compare_debug_switch();
+  command_line_handlers.save_compare_debug_switch();
 
   if (command_line.print_subprocess_help || command_line.print_help_list ||
       command_line.print_version) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/diagnostic-color.h"
@@ -104,6 +105,27 @@ struct command_line_state {
   std::string completion_prefix;  // the PREFIX of --complete=
 };
 extern command_line_state &command_line;
+
+// What recording the command line asks of the search lists, the specs and
+// -fcompare-debug, in the order process_command reaches it. The main sequence
+// provides the table, so that the command line depends on none of them.
+struct command_line_handler_table {
+  // Sets the "version" spec from the version number.
+  void (*set_compiler_version)(std::string_view version);
+  // Before and after the language driver rewrites the options.
+  void (*report_unusable_exec_prefix)();
+  void (*relocate_installation)(const std::vector<cl_decoded_option> &decoded);
+  void (*add_relocated_prefixes)();
+  void (*add_environment_prefixes)();
+  // While the options are read.
+  void (*add_b_option_prefix)(const char *arg);
+  void (*record_compare_debug_option)(const cl_decoded_option &decoded);
+  // Once all options are read.
+  void (*compare_debug_from_environment)();
+  void (*add_standard_prefixes)();
+  void (*save_compare_debug_switch)();
+};
+extern const command_line_handler_table command_line_handlers;
 
 // The colour of the driver's own diagnostics that the decoded options ask
 // for: the last colour option decides, and without one colour is "auto".

@@ -13,6 +13,7 @@
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
+#include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/command-runner.h"
 #include "driver/compare-debug.h"
@@ -38,6 +39,20 @@
 #include "host/xmalloc.h"
 #include "options/opts-suggest.h"
 #include "options/opts.h"
+
+const command_line_handler_table command_line_handlers = {
+    .set_compiler_version =
+        [](std::string_view version) { spec_vars.compiler_version = opts_obstack.save(version); },
+    .report_unusable_exec_prefix = report_unusable_exec_prefix,
+    .relocate_installation = relocate_installation,
+    .add_relocated_prefixes = add_relocated_prefixes,
+    .add_environment_prefixes = add_environment_prefixes,
+    .add_b_option_prefix = add_b_option_prefix,
+    .record_compare_debug_option = record_compare_debug_option,
+    .compare_debug_from_environment = compare_debug_from_environment,
+    .add_standard_prefixes = add_standard_prefixes,
+    .save_compare_debug_switch = save_compare_debug_switch,
+};
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostic.h"
+#include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/multilib.h"
 #include "driver/spec-eval.h"
@@ -359,16 +360,6 @@ std::string build_search_list(const path_prefix &list, std::string_view variable
 void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
                           bool do_multilibs) {
   xputenv(build_search_list(list, variable_name, true, do_multilibs));
-}
-
-void xputenv(std::string_view text) {
-  std::string assignment(text);
-  if (global_options.opt_v)
-    fnotice(stderr, "%s\n", assignment.c_str());
-  size_t equals = assignment.find('=');
-  kiln_assert(equals != std::string::npos);
-  // setenv keeps its own copy, so the text need not outlive this call.
-  setenv(assignment.substr(0, equals).c_str(), assignment.c_str() + equals + 1, 1);
 }
 
 bool is_directory(std::string_view path, bool linker) {

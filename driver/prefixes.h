@@ -147,10 +147,6 @@ std::string build_search_list(const path_prefix &list, std::string_view variable
 void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
                           bool do_multilibs);
 
-// Sets the environment variable of `text` ("NAME=value") for the children;
-// under -v the text is first echoed on standard error.
-void xputenv(std::string_view text);
-
 // Whether `path` names a directory. With `linker` set, the directories the
 // linker searches by itself (/lib/ and /usr/lib/) do not count.
 bool is_directory(std::string_view path, bool linker);

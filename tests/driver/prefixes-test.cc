@@ -17,6 +17,7 @@
 
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
+#include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/multilib.h"
 #include "driver/spec-eval.h"
