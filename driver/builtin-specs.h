@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/compilers.h"
-#include "driver/specs.h"
+#include "driver/spec-values.h"
 
 // The values `spec_vars` starts with.
 extern const static_spec_values builtin_static_specs;

@@ -9,7 +9,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin-specs.h"
 #include "driver/command-line.h"
-#include "driver/specs.h"
+#include "driver/spec-values.h"
 #include "host/filename.h"
 #include "options/opts-decode.h"
 

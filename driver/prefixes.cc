@@ -13,7 +13,7 @@
 #include "driver/command-line.h"
 #include "driver/multilib.h"
 #include "driver/spec-eval.h"
-#include "driver/specs.h"
+#include "driver/spec-values.h"
 #include "host/filename.h"
 #include "host/host-conventions.h"
 #include "host/make-relative-prefix.h"
