@@ -12,7 +12,6 @@
 #include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/multilib.h"
-#include "driver/spec-eval.h"
 #include "driver/spec-values.h"
 #include "host/filename.h"
 #include "host/host-conventions.h"
@@ -66,26 +65,28 @@ bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
 // Expands a sysroot suffix spec into the one word it must give; unset when
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
 // than one word (which is an error).
-std::optional<std::string> sysroot_suffix_from_spec(spec_evaluator &ev, const char *spec,
-                                                    const char *error_text) {
-  if (!*spec || global_options.opt_no_sysroot_suffix || evaluate_spec_words(ev, spec) != 0)
+std::optional<std::string> sysroot_suffix_from_spec(const spec_words_evaluator &words_of,
+                                                    const char *spec, const char *error_text) {
+  if (!*spec || global_options.opt_no_sysroot_suffix)
     return std::nullopt;
-  if (ev.state.argbuf.size() > 1) {
+  std::optional<std::vector<std::string>> words = words_of(spec);
+  if (!words)
+    return std::nullopt;
+  if (words->size() > 1) {
     error("%s", error_text);
     return std::nullopt;
   }
-  if (ev.state.argbuf.empty())
+  if (words->empty())
     return std::nullopt;
-  return ev.state.argbuf[0];
+  return (*words)[0];
 }
 
 // The words of startfile_prefix_spec; unset when it is empty or fails.
-std::optional<std::vector<std::string>> startfile_prefix_words(spec_evaluator &ev) {
-  // evaluate_spec_words ends the last word itself.
-  if (!*spec_vars.startfile_prefix_spec ||
-      evaluate_spec_words(ev, spec_vars.startfile_prefix_spec) != 0)
+std::optional<std::vector<std::string>> startfile_prefix_words(
+    const spec_words_evaluator &words_of) {
+  if (!*spec_vars.startfile_prefix_spec)
     return std::nullopt;
-  return ev.state.argbuf;
+  return words_of(spec_vars.startfile_prefix_spec);
 }
 
 }  // namespace
@@ -197,21 +198,21 @@ void add_standard_prefixes() {
              true);
 }
 
-void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
+void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of) {
   if (is_native() && *spec_vars.md_exec_prefix)
     add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
   if (auto suffix =
-          sysroot_suffix_from_spec(ev, spec_vars.sysroot_suffix_spec,
+          sysroot_suffix_from_spec(words_of, spec_vars.sysroot_suffix_spec,
                                    "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     target_sysroot_suffix = suffix;
   if (auto suffix = sysroot_suffix_from_spec(
-          ev, spec_vars.sysroot_hdrs_suffix_spec,
+          words_of, spec_vars.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     target_sysroot_hdrs_suffix = suffix;
 
-  if (auto words = startfile_prefix_words(ev)) {
+  if (auto words = startfile_prefix_words(words_of)) {
     for (const std::string &word : *words)
       add_sysrooted_prefix(startfile_prefixes, word, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                            true);

@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-struct spec_evaluator;
-
 #include "configuration.h"
 #include "options/opts-decode.h"
 
@@ -101,9 +99,13 @@ void add_b_option_prefix(const char *arg);
 // The configured directories (when not relocated) and the target's own bin
 // and lib directories.
 void add_standard_prefixes();
+// The words a spec gives, or unset when its evaluation fails.
+using spec_words_evaluator =
+    std::function<std::optional<std::vector<std::string>>(const char *spec)>;
 // After the specs files: the machine-description and start-file directories
-// and the sysroot suffixes, as the named specs say.
-void add_machine_and_startfile_prefixes(spec_evaluator &ev);
+// and the sysroot suffixes, as the named specs say; `words_of` evaluates
+// them (the spec language lies above the search lists).
+void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix();
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -489,6 +490,15 @@ int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
   int result = scan_spec_text(ev, spec, 0, nullptr);
   end_going_arg(ev);
   return result;
+}
+
+void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
+  add_machine_and_startfile_prefixes(
+      [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
+        if (evaluate_spec_words(ev, spec) != 0)
+          return std::nullopt;
+        return ev.state.argbuf;
+      });
 }
 
 int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
