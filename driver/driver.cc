@@ -30,6 +30,7 @@
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
+#include "driver/switch-index.h"
 #include "driver/temp-files.h"
 #include "host/argv.h"
 #include "host/filename.h"

@@ -12,7 +12,7 @@
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
-#include "driver/spec-cond.h"
+#include "driver/switch-index.h"
 
 namespace {
 

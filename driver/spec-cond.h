@@ -20,10 +20,6 @@ const char *handle_braces(spec_evaluator &ev, const char *p);
 // Whether a live switch matches the atom [atom, end_atom).
 bool switch_matches(const char *atom, const char *end_atom, bool starred);
 
-// Appends the indices of the switches named `name`, or whose names begin
-// with it when `starred`, through an index of the switch names.
-void find_switches_named(std::string_view name, bool starred, std::vector<size_t> *out);
-
 // Whether switch `index` is live (not cancelled by a later opposite switch,
 // not removed); `prefix_length` is the length of a starred atom, or -1.
 bool check_live_switch(size_t index, int prefix_length);

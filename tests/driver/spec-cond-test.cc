@@ -10,6 +10,7 @@
 
 #include "driver/command-line.h"
 #include "driver/spec-cond.h"
+#include "driver/switch-index.h"
 #include "tests/driver/spec-test-support.h"
 
 namespace {
