@@ -1,8 +1,8 @@
 """Checks the include graph of driver/: the headers never include each other
-in a cycle, and the main sequence (driver.h, driver.cc), the current input's
-bookkeeping, the reporting helpers and the compiler table are in no cycle of
-the modules, so that using one of them never pulls the main sequence or the
-spec language in.
+in a cycle, and no module is in a cycle with another, but for the core of the
+spec language, whose evaluator, conditions, spec functions and -fcompare-debug
+functions still call each other. So using a module never pulls in the main
+sequence or the spec language unless it needs them.
 
 A module is a header with its source file; module A uses module B when a
 file of A includes B's header.
@@ -15,8 +15,8 @@ import sys
 
 INCLUDE = re.compile(r'#include "driver/([^"]+)\.h"')
 
-# The modules that must stay outside every cycle.
-OUTSIDE_CYCLES = ("driver", "current-input", "reporting", "compilers")
+# The only modules that may be in a cycle, and only with each other.
+SPEC_LANGUAGE_CORE = ("compare-debug", "spec-cond", "spec-eval", "spec-functions")
 
 
 def includes(path):
@@ -68,8 +68,8 @@ def main():
     for component in cycles(headers):
         failures.append("headers include each other: " + " ".join(component))
     for component in cycles(modules):
-        for module in OUTSIDE_CYCLES:
-            if module in component:
+        for module in component:
+            if module not in SPEC_LANGUAGE_CORE:
                 failures.append(f"{module} is in a cycle: " + " ".join(component))
     for message in failures:
         print(message)
