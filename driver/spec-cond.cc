@@ -10,7 +10,6 @@
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
-#include "driver/spec-eval.h"
 #include "driver/switch-index.h"
 #include "host/host-conventions.h"
 
@@ -86,7 +85,7 @@ void mark_matching_switches(std::string_view name, bool starred, std::vector<siz
 }
 
 // Gives the marked switches, in switch order.
-void process_marked_switches(spec_evaluator &ev, std::vector<size_t> *marked) {
+void process_marked_switches(condition_host &ev, std::vector<size_t> *marked) {
   sort_switch_indices(*marked);
   for (size_t i : *marked) {
     command_line.switches[i].marked = false;
@@ -160,7 +159,7 @@ condition_body read_condition_body(const char *p) {
 
 // Evaluates the body of an alternative when `matched`; false when the
 // evaluation failed. `atom` is what %* stands for when the body substitutes.
-bool process_brace_body(spec_evaluator &ev, const condition_body &body, std::string_view atom,
+bool process_brace_body(condition_host &ev, const condition_body &body, std::string_view atom,
                         bool starred, bool matched) {
   if (!body.terminated() || (body.substitutes && !starred))
     fatal_error("braced spec body %qs is invalid", body.start);
@@ -169,15 +168,15 @@ bool process_brace_body(spec_evaluator &ev, const condition_body &body, std::str
 
   std::string text(body.start, body.end_text);
   if (!body.substitutes)
-    return scan_spec_text(ev, text.c_str(), 0, nullptr) >= 0;
+    return ev.scan_text(text.c_str(), 0, nullptr) >= 0;
   for (size_t i : switches_named(atom, true)) {
     if (!check_live_switch(i, int(atom.size())))
       continue;
     std::string rest = command_line.switches[i].name.substr(atom.size());
-    if (scan_spec_text(ev, text.c_str(), 0, rest.c_str()) < 0)
+    if (ev.scan_text(text.c_str(), 0, rest.c_str()) < 0)
       return false;
     give_switch(ev, i, true);
-    ev.state.suffix_subst = nullptr;
+    ev.suffix_subst() = nullptr;
   }
   return true;
 }
@@ -187,7 +186,7 @@ bool process_brace_body(spec_evaluator &ev, const condition_body &body, std::str
 // evaluate the body of the first alternative that matches.
 class condition_evaluator final : public condition_reader {
  public:
-  condition_evaluator(spec_evaluator &ev, const char *text) : ev_(ev), text_(text) {}
+  condition_evaluator(condition_host &ev, const char *text) : ev_(ev), text_(text) {}
 
   bool on_member(const condition_member &member) override {
     if (otherwise_seen_)
@@ -223,7 +222,8 @@ class condition_evaluator final : public condition_reader {
           invalid(p);
         if (!member.starred)
           disj_starred_ = false;
-        if (!disj_matched_ && !n_way_matched_ && matches(ev_.sequence, member) != member.negated) {
+        if (!disj_matched_ && !n_way_matched_ &&
+            matches(ev_.input_sequence(), member) != member.negated) {
           disj_matched_ = true;
           d_atom_ = member.name;
         }
@@ -266,13 +266,27 @@ class condition_evaluator final : public condition_reader {
     return switch_matches(atom, end_atom, member.starred);
   }
 
-  spec_evaluator &ev_;
+  condition_host &ev_;
   const char *text_;
   bool ordered_set_ = false, disjunct_set_ = false, n_way_choice_ = false;
   bool disj_matched_ = false, n_way_matched_ = false, disj_starred_ = true;
   bool otherwise_seen_ = false;
   std::string_view d_atom_;
   std::vector<size_t> marked_;  // the switches of an ordered copy, to be given
+};
+
+// One level of nesting, for as long as a condition is read.
+class condition_nesting {
+ public:
+  condition_nesting(condition_host &host, const char *text) : host_(host) {
+    host_.enter_nesting(text);
+  }
+  ~condition_nesting() { host_.leave_nesting(); }
+  condition_nesting(const condition_nesting &) = delete;
+  condition_nesting &operator=(const condition_nesting &) = delete;
+
+ private:
+  condition_host &host_;
 };
 
 }  // namespace
@@ -348,18 +362,18 @@ bool check_live_switch(size_t index, int prefix_length) {
   return true;
 }
 
-void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word) {
+void give_switch(condition_host &ev, size_t index, bool omit_first_word) {
   switch_record &s = command_line.switches[index];
   if (s.live_state & SWITCH_STATE_IGNORED)
     return;
   if (!omit_first_word) {
-    scan_spec_text(ev, "-", 0, nullptr);
-    scan_spec_text(ev, s.name.c_str(), 1, nullptr);
+    ev.scan_text("-", 0, nullptr);
+    ev.scan_text(s.name.c_str(), 1, nullptr);
   }
   for (const std::string &arg : s.arguments) {
-    scan_spec_text(ev, " ", 0, nullptr);
-    if (!ev.state.suffix_subst) {
-      scan_spec_text(ev, arg.c_str(), 1, nullptr);
+    ev.scan_text(" ", 0, nullptr);
+    if (!ev.suffix_subst()) {
+      ev.scan_text(arg.c_str(), 1, nullptr);
       continue;
     }
     // The argument with its suffix replaced: the last '.' after the last
@@ -368,15 +382,15 @@ void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word) {
     size_t dot = arg.rfind('.');
     size_t keep =
         dot != std::string::npos && (base == std::string::npos || dot > base) ? dot : arg.size();
-    std::string replaced = arg.substr(0, keep) + ev.state.suffix_subst;
-    scan_spec_text(ev, replaced.c_str(), 1, nullptr);
+    std::string replaced = arg.substr(0, keep) + ev.suffix_subst();
+    ev.scan_text(replaced.c_str(), 1, nullptr);
   }
-  scan_spec_text(ev, " ", 0, nullptr);
+  ev.scan_text(" ", 0, nullptr);
   s.accepted = true;
 }
 
-const char *handle_braces(spec_evaluator &ev, const char *p) {
-  spec_nesting_level level(ev, p);
+const char *handle_braces(condition_host &ev, const char *p) {
+  condition_nesting level(ev, p);
   condition_evaluator evaluator(ev, p);
   const char *end = scan_condition_list(p, evaluator);
   if (!end)

@@ -11,11 +11,31 @@
 #include <string_view>
 #include <vector>
 
-struct spec_evaluator;
+struct main_sequence_state;
+
+// What a condition asks of the evaluator that reads it. The evaluator
+// (driver/spec-eval.h) implements it, so that the conditions do not depend
+// on the spec language above them.
+class condition_host {
+ public:
+  // Scans `text` into the command being built, as scan_spec_text does.
+  virtual int scan_text(const char *text, int inswitch, const char *soft_matched_part) = 0;
+  // The suffix that %. set for switch arguments, or null.
+  virtual const char *&suffix_subst() = 0;
+  // The current input and the run's outputs.
+  virtual const main_sequence_state &input_sequence() const = 0;
+  // One level deeper for the condition `text`; past the limit a fatal
+  // error. leave_nesting goes back up.
+  virtual void enter_nesting(const char *text) = 0;
+  virtual void leave_nesting() = 0;
+
+ protected:
+  ~condition_host() = default;
+};
 
 // Evaluates the condition whose text starts at `p` (just after the '{');
 // returns the position after the matching '}', or null when a body failed.
-const char *handle_braces(spec_evaluator &ev, const char *p);
+const char *handle_braces(condition_host &ev, const char *p);
 
 // Whether a live switch matches the atom [atom, end_atom).
 bool switch_matches(const char *atom, const char *end_atom, bool starred);
@@ -26,7 +46,7 @@ bool check_live_switch(size_t index, int prefix_length);
 
 // Writes switch `index` (without its name when `omit_first_word`) into the
 // command being built.
-void give_switch(spec_evaluator &ev, size_t index, bool omit_first_word);
+void give_switch(condition_host &ev, size_t index, bool omit_first_word);
 
 // What a member of a condition list tests: a switch, or, after a '.' or a
 // ',', the input's suffix or its language.

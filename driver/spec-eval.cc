@@ -407,12 +407,20 @@ const char *rest_of_line(const char *p, std::string *text) {
 
 }  // namespace
 
-spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text) : state_(ev.nesting) {
-  if (state_.nesting == max_spec_nesting) {
-    const std::vector<std::string> &names = state_.named_specs;
+void spec_evaluator::enter_nesting(const char *text) {
+  if (nesting.nesting == max_spec_nesting) {
+    const std::vector<std::string> &names = nesting.named_specs;
     spec_nested_too_deeply(names.empty() ? nullptr : names.back().c_str(), text);
   }
-  ++state_.nesting;
+  ++nesting.nesting;
+}
+
+int spec_evaluator::scan_text(const char *text, int inswitch, const char *soft_matched_part) {
+  return scan_spec_text(*this, text, inswitch, soft_matched_part);
+}
+
+spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text) : state_(ev.nesting) {
+  ev.enter_nesting(text);
 }
 
 spec_nesting_level::~spec_nesting_level() { --state_.nesting; }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/spec-cond.h"
+
 class command_runner;
 struct file_guard_state;
 struct main_sequence_state;
@@ -59,7 +61,7 @@ struct spec_nesting_state {
 // linker. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
-struct spec_evaluator {
+struct spec_evaluator : condition_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
                  main_sequence_state &sequence)
       : runner(&runner),
@@ -73,6 +75,13 @@ struct spec_evaluator {
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
+
+  // What the conditions ask of the evaluator.
+  int scan_text(const char *text, int inswitch, const char *soft_matched_part) override;
+  const char *&suffix_subst() override { return state.suffix_subst; }
+  const main_sequence_state &input_sequence() const override { return sequence; }
+  void enter_nesting(const char *text) override;
+  void leave_nesting() override { --nesting.nesting; }
 };
 
 // Evaluates a whole spec from a fresh state and hands every command it

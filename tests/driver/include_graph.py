@@ -1,7 +1,7 @@
 """Checks the include graph of driver/: the headers never include each other
 in a cycle, and no module is in a cycle with another, but for the core of the
-spec language, whose evaluator, conditions, spec functions and -fcompare-debug
-functions still call each other. So using a module never pulls in the main
+spec language, whose evaluator, spec functions and -fcompare-debug functions
+still call each other. So using a module never pulls in the main
 sequence or the spec language unless it needs them.
 
 A module is a header with its source file; module A uses module B when a
@@ -16,7 +16,7 @@ import sys
 INCLUDE = re.compile(r'#include "driver/([^"]+)\.h"')
 
 # The only modules that may be in a cycle, and only with each other.
-SPEC_LANGUAGE_CORE = ("compare-debug", "spec-cond", "spec-eval", "spec-functions")
+SPEC_LANGUAGE_CORE = ("compare-debug", "spec-eval", "spec-functions")
 
 
 def includes(path):
