@@ -19,8 +19,6 @@
 #include "options/opts-decode.h"
 #include "options/opts.h"
 
-compare_debug_state compare_debug_mode;
-
 namespace {
 
 void turn_on(const char *options) {

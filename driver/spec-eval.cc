@@ -15,7 +15,7 @@
 #include "driver/builtin-specs.h"
 #include "driver/command-line.h"
 #include "driver/command-runner.h"
-#include "driver/compare-debug.h"
+#include "driver/compare-debug-state.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/d-spec.h"

@@ -1,0 +1,3 @@
+#include "driver/compare-debug-state.h"
+
+compare_debug_state compare_debug_mode;
