@@ -117,13 +117,6 @@ void swap_in(std::vector<switch_record> &set, std::vector<switch_record> &keep) 
   set.clear();
 }
 
-// The words of `spec`, evaluated in the caller's fresh argument vector.
-const std::vector<std::string> &words_of(spec_evaluator &ev, const char *spec) {
-  evaluate_spec_words(ev, spec);
-  scan_spec_text(ev, " ", 0, nullptr);
-  return ev.state.argbuf;
-}
-
 void discard_dump_names() {
   compare_debug_mode.debug_check_temp_file[0].reset();
   compare_debug_mode.debug_check_temp_file[1].reset();
@@ -237,12 +230,12 @@ uint64_t get_random_number() {
   return uint64_t(int64_t(millis)) ^ uint64_t(int64_t(getpid()));
 }
 
-spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
+spec_function_result compare_debug_dump_opt_spec_function(spec_function_host &host,
                                                           const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-dump-opt");
-  std::vector<std::string> dumps = words_of(ev, "%{fdump-final-insns=*:%*}");
+  std::vector<std::string> dumps = host.words_of("%{fdump-final-insns=*:%*}");
   std::string name, option;
   if (!dumps.empty() && dumps.back() != ".") {
     // The user's own -fdump-final-insns= stays in force.
@@ -253,7 +246,7 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
     if (dumps.empty() && m.compare_debug == COMPARE_DEBUG_OFF)
       return std::nullopt;
     const std::vector<std::string> &generated =
-        words_of(ev, dumps.empty() ? "%g.gkd" : "%{o*:%*}%{!o:%{!S:%b%O}%{S:%b.s}}");
+        host.words_of(dumps.empty() ? "%g.gkd" : "%{o*:%*}%{!o:%{!S:%b%O}%{S:%b.s}}");
     kiln_assert(!generated.empty());
     name = generated.back() + (dumps.empty() ? "" : ".gkd");
     option = "-fdump-final-insns=" + name;
@@ -272,14 +265,14 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
   return result;
 }
 
-spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev,
+spec_function_result compare_debug_self_opt_spec_function(spec_function_host &host,
                                                           const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-self-opt");
   if (!in_second_compilation())
     return std::nullopt;
-  const std::vector<std::string> &output = words_of(ev, "%{c|S:%{o*:%*}}");
+  const std::vector<std::string> &output = host.words_of("%{c|S:%{o*:%*}}");
   if (output.empty())
     m.debug_auxbase_opt.reset();
   else
@@ -290,7 +283,7 @@ spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev,
          m.compare_debug_opt;
 }
 
-spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev,
+spec_function_result compare_debug_auxbase_opt_spec_function(spec_function_host &host,
                                                              const spec_function_args &args) {
   compare_debug_state &m = compare_debug_mode;
   if (args.empty())

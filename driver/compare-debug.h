@@ -44,9 +44,9 @@ int compare_files(const main_sequence_state &sequence);
 uint64_t get_random_number();
 
 // The spec functions of the mode.
-spec_function_result compare_debug_dump_opt_spec_function(spec_evaluator &ev,
+spec_function_result compare_debug_dump_opt_spec_function(spec_function_host &host,
                                                           const spec_function_args &args);
-spec_function_result compare_debug_self_opt_spec_function(spec_evaluator &ev,
+spec_function_result compare_debug_self_opt_spec_function(spec_function_host &host,
                                                           const spec_function_args &args);
-spec_function_result compare_debug_auxbase_opt_spec_function(spec_evaluator &ev,
+spec_function_result compare_debug_auxbase_opt_spec_function(spec_function_host &host,
                                                              const spec_function_args &args);

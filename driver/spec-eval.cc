@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -405,6 +406,21 @@ const char *rest_of_line(const char *p, std::string *text) {
   return p;
 }
 
+bool is_function_name_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
+
+// The position of the ')' that closes the '(' just before `p`.
+const char *matching_parenthesis(const char *p) {
+  for (int depth = 1; *p != '\0'; ++p) {
+    if (*p == '(')
+      ++depth;
+    else if (*p == ')' && --depth == 0)
+      return p;
+  }
+  fatal_error("malformed spec function arguments");
+}
+
 }  // namespace
 
 void spec_evaluator::enter_nesting(const char *text) {
@@ -417,6 +433,52 @@ void spec_evaluator::enter_nesting(const char *text) {
 
 int spec_evaluator::scan_text(const char *text, int inswitch, const char *soft_matched_part) {
   return scan_spec_text(*this, text, inswitch, soft_matched_part);
+}
+
+const std::vector<std::string> &spec_evaluator::words_of(const char *spec) {
+  evaluate_spec_words(*this, spec);
+  scan_spec_text(*this, " ", 0, nullptr);
+  return state.argbuf;
+}
+
+spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name,
+                                        const std::string &args) {
+  const spec_function_entry *entry = lookup_spec_function(name);
+  if (entry == nullptr)
+    fatal_error("unknown spec function %qs", std::string(name).c_str());
+
+  // The whole state moves aside, the argument in progress included; the
+  // arguments are evaluated from a fresh state at the same nesting depth.
+  spec_eval_state saved = std::exchange(ev.state, spec_eval_state{});
+  ev.state.processing_spec_function = saved.processing_spec_function;
+  if (evaluate_spec_words(ev, args.c_str()) < 0)
+    fatal_error("error in args to spec function %qs", entry->name);
+  spec_function_args words = std::move(ev.state.argbuf);
+
+  spec_function_result result = entry->func(ev, words);
+  ev.state = std::move(saved);
+  return result;
+}
+
+const char *handle_spec_function(spec_evaluator &ev, const char *p) {
+  spec_nesting_level level(ev, p);
+  ++ev.state.processing_spec_function;
+
+  const char *name_end = p;
+  for (; *name_end != '(' && *name_end != '\0'; ++name_end) {
+    if (!is_function_name_char(*name_end))
+      fatal_error("malformed spec function name");
+  }
+  if (*name_end == '\0')
+    fatal_error("no arguments for spec function");
+  const char *args_end = matching_parenthesis(name_end + 1);
+
+  spec_function_result result = eval_spec_function(ev, std::string_view(p, name_end - p),
+                                                   std::string(name_end + 1, args_end));
+  bool failed = result && scan_spec_text(ev, result->c_str(), 0, nullptr) < 0;
+
+  --ev.state.processing_spec_function;
+  return failed ? nullptr : args_end + 1;
 }
 
 spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text) : state_(ev.nesting) {

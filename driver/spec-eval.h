@@ -12,9 +12,11 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/spec-cond.h"
+#include "driver/spec-functions.h"
 
 class command_runner;
 struct file_guard_state;
@@ -61,7 +63,7 @@ struct spec_nesting_state {
 // linker. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
-struct spec_evaluator : condition_host {
+struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
                  main_sequence_state &sequence)
       : runner(&runner),
@@ -82,6 +84,10 @@ struct spec_evaluator : condition_host {
   const main_sequence_state &input_sequence() const override { return sequence; }
   void enter_nesting(const char *text) override;
   void leave_nesting() override { --nesting.nesting; }
+
+  // What the spec functions ask of the evaluator.
+  main_sequence_state &outputs() override { return sequence; }
+  const std::vector<std::string> &words_of(const char *spec) override;
 };
 
 // Evaluates a whole spec from a fresh state and hands every command it
@@ -100,6 +106,17 @@ void add_machine_and_startfile_prefixes(spec_evaluator &ev);
 // for (null when no match is in force).
 int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
                    const char *soft_matched_part);
+
+// Calls the spec function `name` with the words of `args` evaluated as a
+// spec; the evaluation state of the caller is saved around the call and
+// restored, so an argument being built before the call continues after it.
+spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name,
+                                        const std::string &args);
+
+// Runs the spec function call whose name starts at `p` (just after "%:") and
+// evaluates its result in place. Returns the position after the closing
+// parenthesis, or null when evaluating the result failed.
+const char *handle_spec_function(spec_evaluator &ev, const char *p);
 
 // Finishes the argument in progress.
 void end_going_arg(spec_evaluator &ev);

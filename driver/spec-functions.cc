@@ -4,11 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
@@ -16,7 +14,6 @@
 #include "driver/current-input.h"
 #include "driver/prefixes.h"
 #include "driver/spec-cond.h"
-#include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "host/filename.h"
 #include "host/host-conventions.h"
@@ -42,21 +39,6 @@ constexpr spec_function_entry static_spec_functions[] = {
     {"pass-through-libs", pass_through_libs_spec_func},
     {"replace-extension", replace_extension_spec_func},
 };
-
-bool is_function_name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-}
-
-// The position of the ')' that closes the '(' just before `p`.
-const char *matching_parenthesis(const char *p) {
-  for (int depth = 1; *p != '\0'; ++p) {
-    if (*p == '(')
-      ++depth;
-    else if (*p == ')' && --depth == 0)
-      return p;
-  }
-  fatal_error("malformed spec function arguments");
-}
 
 // The functions whose argument count the table does not excuse stop the
 // driver when it is wrong: going on would mean guessing what the spec meant.
@@ -142,46 +124,6 @@ const spec_function_entry *lookup_spec_function(std::string_view name) {
   return nullptr;
 }
 
-spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view name,
-                                        const std::string &args) {
-  const spec_function_entry *entry = lookup_spec_function(name);
-  if (entry == nullptr)
-    fatal_error("unknown spec function %qs", std::string(name).c_str());
-
-  // The whole state moves aside, the argument in progress included; the
-  // arguments are evaluated from a fresh state at the same nesting depth.
-  spec_eval_state saved = std::exchange(ev.state, spec_eval_state{});
-  ev.state.processing_spec_function = saved.processing_spec_function;
-  if (evaluate_spec_words(ev, args.c_str()) < 0)
-    fatal_error("error in args to spec function %qs", entry->name);
-  spec_function_args words = std::move(ev.state.argbuf);
-
-  spec_function_result result = entry->func(ev, words);
-  ev.state = std::move(saved);
-  return result;
-}
-
-const char *handle_spec_function(spec_evaluator &ev, const char *p) {
-  spec_nesting_level level(ev, p);
-  ++ev.state.processing_spec_function;
-
-  const char *name_end = p;
-  for (; *name_end != '(' && *name_end != '\0'; ++name_end) {
-    if (!is_function_name_char(*name_end))
-      fatal_error("malformed spec function name");
-  }
-  if (*name_end == '\0')
-    fatal_error("no arguments for spec function");
-  const char *args_end = matching_parenthesis(name_end + 1);
-
-  spec_function_result result = eval_spec_function(ev, std::string_view(p, name_end - p),
-                                                   std::string(name_end + 1, args_end));
-  bool failed = result && scan_spec_text(ev, result->c_str(), 0, nullptr) < 0;
-
-  --ev.state.processing_spec_function;
-  return failed ? nullptr : args_end + 1;
-}
-
 int compare_version_strings(const char *a, const char *b) {
   static const compiled_regex version("^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$");
   check_version_number(version, a);
@@ -189,7 +131,8 @@ int compare_version_strings(const char *a, const char *b) {
   return sign(strverscmp(a, b));
 }
 
-spec_function_result getenv_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result getenv_spec_function(spec_function_host &host,
+                                          const spec_function_args &args) {
   if (args.size() != 2)
     return std::nullopt;
   const char *value = std::getenv(args[0].c_str());
@@ -206,42 +149,43 @@ spec_function_result getenv_spec_function(spec_evaluator &ev, const spec_functio
   return result + args[1];
 }
 
-spec_function_result if_exists_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result if_exists_spec_function(spec_function_host &host,
+                                             const spec_function_args &args) {
   if (args.size() != 1 || !is_readable_absolute_path(args[0]))
     return std::nullopt;
   return args[0];
 }
 
-spec_function_result if_exists_else_spec_function(spec_evaluator &ev,
+spec_function_result if_exists_else_spec_function(spec_function_host &host,
                                                   const spec_function_args &args) {
   if (args.size() != 2)
     return std::nullopt;
   return is_readable_absolute_path(args[0]) ? args[0] : args[1];
 }
 
-spec_function_result replace_outfile_spec_function(spec_evaluator &ev,
+spec_function_result replace_outfile_spec_function(spec_function_host &host,
                                                    const spec_function_args &args) {
   require_argument_count(args, 2, "replace-outfile");
-  for (size_t i = 0; i < input_outfile_count(ev.sequence); ++i) {
-    std::optional<std::string> &outfile = ev.sequence.outfiles[i];
+  for (size_t i = 0; i < input_outfile_count(host.outputs()); ++i) {
+    std::optional<std::string> &outfile = host.outputs().outfiles[i];
     if (outfile && host::filename_cmp(outfile->c_str(), args[0].c_str()) == 0)
       outfile = args[1];
   }
   return std::nullopt;
 }
 
-spec_function_result remove_outfile_spec_function(spec_evaluator &ev,
+spec_function_result remove_outfile_spec_function(spec_function_host &host,
                                                   const spec_function_args &args) {
   require_argument_count(args, 1, "remove-outfile");
-  for (size_t i = 0; i < input_outfile_count(ev.sequence); ++i) {
-    std::optional<std::string> &outfile = ev.sequence.outfiles[i];
+  for (size_t i = 0; i < input_outfile_count(host.outputs()); ++i) {
+    std::optional<std::string> &outfile = host.outputs().outfiles[i];
     if (outfile && host::filename_cmp(outfile->c_str(), args[0].c_str()) == 0)
       outfile.reset();
   }
   return std::nullopt;
 }
 
-spec_function_result version_compare_spec_function(spec_evaluator &ev,
+spec_function_result version_compare_spec_function(spec_function_host &host,
                                                    const spec_function_args &args) {
   if (args.size() < 3)
     fatal_error("too few arguments to %%:version-compare");
@@ -262,32 +206,35 @@ spec_function_result version_compare_spec_function(spec_evaluator &ev,
   return args.back();
 }
 
-spec_function_result include_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result include_spec_function(spec_function_host &host,
+                                           const spec_function_args &args) {
   require_argument_count(args, 1, "include");
   std::optional<std::string> found = find_a_file(startfile_prefixes, args[0], R_OK, true);
   read_specs(found ? found->c_str() : args[0].c_str(), false, false);
   return std::nullopt;
 }
 
-spec_function_result find_file_spec_function(spec_evaluator &ev, const spec_function_args &args) {
+spec_function_result find_file_spec_function(spec_function_host &host,
+                                             const spec_function_args &args) {
   require_argument_count(args, 1, "find-file");
   return find_file(args[0]);
 }
 
-spec_function_result find_plugindir_spec_function(spec_evaluator &ev,
+spec_function_result find_plugindir_spec_function(spec_function_host &host,
                                                   const spec_function_args &args) {
   require_argument_count(args, 0, "find-plugindir");
   return "-iplugindir=" + find_file("plugin");
 }
 
-spec_function_result print_asm_header_spec_function(spec_evaluator &, const spec_function_args &) {
+spec_function_result print_asm_header_spec_function(spec_function_host &,
+                                                    const spec_function_args &) {
   std::fputs("Assembler options\n=================\n\n", stdout);
   std::fputs("Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n", stdout);
   host::flush_standard_output();
   return std::nullopt;
 }
 
-spec_function_result pass_through_libs_spec_func(spec_evaluator &ev,
+spec_function_result pass_through_libs_spec_func(spec_function_host &host,
                                                  const spec_function_args &args) {
   std::string result = " ";
   for (size_t i = 0; i < args.size(); ++i) {
@@ -305,7 +252,7 @@ spec_function_result pass_through_libs_spec_func(spec_evaluator &ev,
   return result;
 }
 
-spec_function_result replace_extension_spec_func(spec_evaluator &ev,
+spec_function_result replace_extension_spec_func(spec_function_host &host,
                                                  const spec_function_args &args) {
   if (args.size() != 2)
     fatal_error("too few arguments to %%:replace-extension");
