@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "driver/run-context.h"
 #include "driver/spec-cond.h"
 #include "driver/spec-eval.h"
+#include "driver/spec-functions.h"
 #include "driver/specs.h"
 #include "driver/switch-index.h"
 #include "driver/temp-files.h"
@@ -54,6 +56,18 @@ const command_line_handler_table command_line_handlers = {
     .add_standard_prefixes = add_standard_prefixes,
     .save_compare_debug_switch = save_compare_debug_switch,
 };
+
+namespace {
+// compare-debug mode's functions, which the spec functions cannot name
+// without depending on the mode.
+constexpr spec_function_entry compare_debug_spec_functions[] = {
+    {"compare-debug-dump-opt", compare_debug_dump_opt_spec_function},
+    {"compare-debug-self-opt", compare_debug_self_opt_spec_function},
+    {"compare-debug-auxbase-opt", compare_debug_auxbase_opt_spec_function},
+};
+}  // namespace
+
+const std::span<const spec_function_entry> added_spec_functions = compare_debug_spec_functions;
 
 namespace {
 

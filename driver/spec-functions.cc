@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
-#include "driver/compare-debug.h"
 #include "driver/current-input.h"
 #include "driver/prefixes.h"
 #include "driver/spec-cond.h"
@@ -33,9 +33,6 @@ constexpr spec_function_entry static_spec_functions[] = {
     {"find-file", find_file_spec_function},
     {"find-plugindir", find_plugindir_spec_function},
     {"print-asm-header", print_asm_header_spec_function},
-    {"compare-debug-dump-opt", compare_debug_dump_opt_spec_function},
-    {"compare-debug-self-opt", compare_debug_self_opt_spec_function},
-    {"compare-debug-auxbase-opt", compare_debug_auxbase_opt_spec_function},
     {"pass-through-libs", pass_through_libs_spec_func},
     {"replace-extension", replace_extension_spec_func},
 };
@@ -117,9 +114,12 @@ bool version_operator_holds(const std::string &op, bool present, int r1, int r2)
 }  // namespace
 
 const spec_function_entry *lookup_spec_function(std::string_view name) {
-  for (const spec_function_entry &entry : static_spec_functions) {
-    if (name == entry.name)
-      return &entry;
+  for (std::span<const spec_function_entry> table :
+       {std::span<const spec_function_entry>(static_spec_functions), added_spec_functions}) {
+    for (const spec_function_entry &entry : table) {
+      if (name == entry.name)
+        return &entry;
+    }
   }
   return nullptr;
 }

@@ -1,11 +1,13 @@
 // Spec functions: the driver's built-in functions that a spec calls as
-// %:NAME(ARGUMENTS), found by name in the table `static_spec_functions`. The
+// %:NAME(ARGUMENTS), found by name in the table `static_spec_functions` or
+// among the rows `added_spec_functions` that the main sequence adds. The
 // evaluator (driver/spec-eval.h) evaluates the argument text as a spec into
 // words, calls the function with those words, and evaluates the text it
 // returns, if any, as a spec in place of the call.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +41,11 @@ struct spec_function_entry {
   spec_function func;
 };
 
-// The table row whose name is exactly `name`, or null.
+// The rows of the functions that belong to modules above this one (those of
+// compare-debug mode), which the main sequence (driver.cc) adds to the table.
+extern const std::span<const spec_function_entry> added_spec_functions;
+
+// The row, built in or added, whose name is exactly `name`, or null.
 const spec_function_entry *lookup_spec_function(std::string_view name);
 
 // Compares two versions made of dot-separated numbers: negative, zero or
