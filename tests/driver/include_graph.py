@@ -1,8 +1,6 @@
 """Checks the include graph of driver/: the headers never include each other
-in a cycle, and no module is in a cycle with another, but for the core of the
-spec language, whose evaluator, spec functions and -fcompare-debug functions
-still call each other. So using a module never pulls in the main
-sequence or the spec language unless it needs them.
+in a cycle, and no module is in a cycle with another. So using a module never
+pulls in the main sequence or the spec language unless it needs them.
 
 A module is a header with its source file; module A uses module B when a
 file of A includes B's header.
@@ -14,9 +12,6 @@ import re
 import sys
 
 INCLUDE = re.compile(r'#include "driver/([^"]+)\.h"')
-
-# The only modules that may be in a cycle, and only with each other.
-SPEC_LANGUAGE_CORE = ("compare-debug", "spec-eval", "spec-functions")
 
 
 def includes(path):
@@ -68,9 +63,7 @@ def main():
     for component in cycles(headers):
         failures.append("headers include each other: " + " ".join(component))
     for component in cycles(modules):
-        for module in component:
-            if module not in SPEC_LANGUAGE_CORE:
-                failures.append(f"{module} is in a cycle: " + " ".join(component))
+        failures.append("modules are in a cycle: " + " ".join(component))
     for message in failures:
         print(message)
     return 1 if failures else 0
