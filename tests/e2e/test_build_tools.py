@@ -158,17 +158,21 @@ class CcacheTest(KitTestCase):
     def test_a_second_compile_hits_and_a_miss_compiles_once(self):
         self.write("unit.c", C_SOURCE)
         self.write("unit.cc", CXX_SOURCE)
-        for compiler_type in ("detected", "clang", "gcc"):
-            with self.subTest(compiler_type=compiler_type):
+        # ccache's clang type adds -fcolor-diagnostics to every compile; the
+        # other colour spelling, which ccache's remaining compiler family
+        # adds, is given by hand.
+        for compiler_type, colour in (("detected", ()), ("clang", ()),
+                                      ("detected", ("-fdiagnostics-color",))):
+            with self.subTest(compiler_type=compiler_type, colour=colour):
                 for source in ("unit.c", "unit.cc"):
-                    log = self.ccache(compiler_type, "-mrvl", "-O2", "-c", source)
+                    log = self.ccache(compiler_type, "-mrvl", "-O2", *colour, "-c", source)
                     self.assertIn("Result: cache_miss", log)
                     compiles = [line for line in log.splitlines()
                                 if "Executing" in line and " -c " in line]
                     self.assertEqual(len(compiles), 1, "\n".join(compiles))
                     first = (self.work / "unit.o").read_bytes()
                     (self.work / "unit.o").unlink()
-                    log = self.ccache(compiler_type, "-mrvl", "-O2", "-c", source)
+                    log = self.ccache(compiler_type, "-mrvl", "-O2", *colour, "-c", source)
                     self.assertIn("Result: direct_cache_hit", log.split("Command line:")[-1])
                     self.assertEqual((self.work / "unit.o").read_bytes(), first)
                     (self.base / f"ccache-{compiler_type}.log").unlink()

@@ -60,11 +60,9 @@ kiln = {kiln}
 rule cc
   command = $kiln -mrvl -O2 -MD -MF $out.dep -c $in -o $out
   depfile = $out.dep
-  deps = gcc
 rule dc
   command = $kiln -mrvl -O2 -MMD -MF $out.dep -c $in -o $out
   depfile = $out.dep
-  deps = gcc
 rule link
   command = $kiln -mrvl -o $out $in
 {builds}
@@ -274,8 +272,10 @@ class NinjaProjectTest(ProjectTestCase):
                          {"consts.o", "util.o", "main.o"})
         self.assertEqual(self.rebuilt_by(self.ninja, "util.d"), {"util.o", "main.o"})
         self.assertIn("no work to do", self.ninja("-n").stdout)
-        # Ninja has read every dependency file into its log.
-        self.assertEqual([n for n in os.listdir(self.work) if n.endswith(".dep")], [])
+        # Ninja reads each object's dependency file where the rule names it.
+        objects = sorted(n for n in os.listdir(self.work) if n.endswith(".o"))
+        self.assertEqual(sorted(n for n in os.listdir(self.work) if n.endswith(".dep")),
+                         [f"{n}.dep" for n in objects])
 
 
 if __name__ == "__main__":

@@ -14,9 +14,9 @@ using Words = std::vector<std::string>;
 
 TEST(DriverOptions, TheLinkCommandsOptionsAreSortedOut) {
   ltoplug::driver_options options = ltoplug::read_driver_options(
-      {"/kit/libexec/ltodrive", "-fresolution=/tmp/cc1.res", "-pass-through=-lkiln",
+      {"/kit/libexec/ltodrive", "-fresolution=/tmp/ccQx81Zb.res", "-pass-through=-lkiln",
        "-pass-through=-lc", "-pass-through=lib/extra.a", "-pass-through=-lkiln"});
-  EXPECT_EQ(options.resolution_file, "/tmp/cc1.res");
+  EXPECT_EQ(options.resolution_file, "/tmp/ccQx81Zb.res");
   EXPECT_EQ(options.pass_through, (Words{"-lkiln", "-lc", "lib/extra.a", "-lkiln"}));
   EXPECT_EQ(options.for_llvm, Words{});
 }
