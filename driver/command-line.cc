@@ -424,15 +424,11 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
 namespace {
 
 // The value "@FILE" that stands for option text too long for one
-// environment string: FILE holds the text. Each command of a run usually
-// gets the same text, so the file of the last text is used again.
+// environment string: FILE holds the text. The text is made again only
+// when the switches change (collect_options_current), so one file serves
+// every command until then.
 std::string collect_options_file_value(const std::string &options) {
-  static std::string last_options, last_value;
-  if (last_value.empty() || options != last_options) {
-    last_value = "@" + write_temp_file(options);
-    last_options = options;
-  }
-  return last_value;
+  return "@" + write_temp_file(options);
 }
 
 }  // namespace
