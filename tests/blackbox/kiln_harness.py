@@ -30,12 +30,14 @@ import json
 import os
 import pty
 import re
+import select
 import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -208,6 +210,29 @@ def is_running(pid):
             return stat_file.read().rsplit(")", 1)[1].split()[0] != "Z"
     except FileNotFoundError:
         return False
+
+
+
+_END_OF_OUTPUT = b"\x00kiln-harness-end\x00"
+
+
+def _read_terminal(master, slave, process, timeout):
+    """What the process wrote to the terminal whose ends are MASTER and
+    SLAVE. The harness keeps its own SLAVE open, so the terminal never closes
+    under the reader; once the process has exited, the harness writes a
+    marker through SLAVE, and the terminal hands on bytes in order, so
+    everything before the marker is what the process wrote."""
+    received = b""
+    deadline = time.monotonic() + timeout
+    while process.poll() is None:
+        if time.monotonic() > deadline:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+        if select.select([master], [], [], 0.05)[0]:
+            received += os.read(master, 4096)
+    os.write(slave, _END_OF_OUTPUT)
+    while _END_OF_OUTPUT not in received:
+        received += os.read(master, 4096)
+    return received[:received.index(_END_OF_OUTPUT)]
 
 
 def _kill_group(process):
@@ -384,21 +409,14 @@ class KilnTree:
             process = subprocess.Popen(argv, env=self.environment(env), cwd=str(cwd or self.work),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=slave, start_new_session=True)
+            try:
+                received = _read_terminal(master, slave, process, timeout)
+            finally:
+                _kill_group(process)
+                process.wait()
         finally:
             os.close(slave)
-        received = b""
-        try:
-            while chunk := os.read(master, 4096):
-                received += chunk
-        except OSError:  # the terminal closes with the last process that holds it
-            pass
-        finally:
             os.close(master)
-        try:
-            process.wait(timeout=timeout)
-        finally:
-            _kill_group(process)
-            process.wait()
         text = received.decode("utf-8", errors="surrogateescape").replace("\r\n", "\n")
         return Result(args=argv, returncode=process.returncode, stdout="", stderr=text,
                       log=self.read_log())
