@@ -129,9 +129,12 @@ bool pex_get_times(process_set &set, int count, process_times *vector) {
   return true;
 }
 
+// The last started first: a pipeline's later stage is ended before the stage
+// that feeds it, so it never takes the end of its input for a finished run
+// and writes its output after the clean-up.
 void pex_signal_children(int sig) {
-  for (std::atomic<pid_t> &slot : running_children)
-    if (pid_t child = slot.load())
+  for (size_t i = max_tracked_children; i-- > 0;)
+    if (pid_t child = running_children[i].load())
       kill(child, sig);
 }
 

@@ -77,8 +77,8 @@ bool pex_get_status(process_set &set, int count, int *vector);
 // Their process times; false if waiting failed or times were not recorded.
 bool pex_get_times(process_set &set, int count, process_times *vector);
 
-// Sends `sig` to every child started and not yet waited for. Safe in a
-// signal handler.
+// Sends `sig` to every child started and not yet waited for, the last
+// started first. Safe in a signal handler.
 void pex_signal_children(int sig);
 
 // How long pex_end_children lets the children end on their own.
