@@ -25,13 +25,6 @@ const char *join(const std::vector<const char *> &rows, const char *separator) {
   return opts_obstack.save(text);
 }
 
-// The working tables, each built on first need and kept for the run.
-struct multilib_tables {
-  std::optional<std::vector<std::string>> default_multilib_options;
-  std::optional<std::vector<std::string>> multilib_options_in_use;
-};
-multilib_tables tables;
-
 bool contains(const std::vector<std::string> &table, std::string_view text) {
   return std::find(table.begin(), table.end(), text) != table.end();
 }
@@ -118,18 +111,18 @@ std::string_view option_name(std::string_view argument) {
 }
 
 // An argument holds when its option is in use, or, with "!", when it is not.
-bool argument_holds(std::string_view argument) {
-  return used_arg(option_name(argument)) != is_negated(argument);
+bool argument_holds(multilib_state &multilib, std::string_view argument) {
+  return used_arg(multilib, option_name(argument)) != is_negated(argument);
 }
 
-const std::vector<std::string> &default_multilib_options() {
-  if (!tables.default_multilib_options) {
+const std::vector<std::string> &default_multilib_options(multilib_state &multilib) {
+  if (!multilib.default_options) {
     std::vector<std::string> defaults;
     for (std::string_view name : split(spec_vars.multilib_defaults, " \t"))
       defaults.emplace_back(name);
-    tables.default_multilib_options = std::move(defaults);
+    multilib.default_options = std::move(defaults);
   }
-  return *tables.default_multilib_options;
+  return *multilib.default_options;
 }
 
 // A multilib_matches pair: a switch (without "-") and the option it implies.
@@ -170,7 +163,7 @@ std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
 // The options implied by the live switches, then every default that its
 // group lists and that no option of the group already in the table
 // overrides.
-std::vector<std::string> find_options_in_use() {
+std::vector<std::string> find_options_in_use(multilib_state &multilib) {
   std::vector<std::string> in_use;
   std::vector<match_pair> pairs = read_matches();
   for (const switch_record &s : command_line.switches) {
@@ -181,7 +174,7 @@ std::vector<std::string> find_options_in_use() {
     if (pair != pairs.end())
       in_use.emplace_back(pair->replacement);
   }
-  for (const std::string &option : default_multilib_options()) {
+  for (const std::string &option : default_multilib_options(multilib)) {
     std::optional<std::vector<std::string_view>> group = group_of(option);
     if (group && std::none_of(group->begin(), group->end(),
                               [&](std::string_view name) { return contains(in_use, name); }))
@@ -190,14 +183,15 @@ std::vector<std::string> find_options_in_use() {
   return in_use;
 }
 
-bool some_exclusion_holds() {
+bool some_exclusion_holds(multilib_state &multilib) {
   const char *text = spec_vars.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
     if (!arguments)
       fatal_error("multilib exclusions %qs is invalid", text);
-    if (std::all_of(arguments->begin(), arguments->end(), argument_holds))
+    if (std::all_of(arguments->begin(), arguments->end(),
+                    [&](std::string_view argument) { return argument_holds(multilib, argument); }))
       return true;
   }
   return false;
@@ -205,23 +199,23 @@ bool some_exclusion_holds() {
 
 // Takes the OS and multiarch directories from a path that names them;
 // returns whether it did.
-bool take_os_directories(std::string_view path) {
+bool take_os_directories(multilib_selection &chosen, std::string_view path) {
   size_t colon = path.find(':');
   if (colon == std::string_view::npos)
     return false;
   std::string_view rest = path.substr(colon + 1);
   size_t second = rest.find(':');
   std::string_view os_dir = rest.substr(0, second);
-  multilib.multilib_os_dir = os_dir.empty() ? "." : std::string(os_dir);
+  chosen.multilib_os_dir = os_dir.empty() ? "." : std::string(os_dir);
   if (second != std::string_view::npos)
-    multilib.multiarch_dir = std::string(rest.substr(second + 1));
+    chosen.multiarch_dir = std::string(rest.substr(second + 1));
   return true;
 }
 
 // The first entry whose arguments hold, defaults counting as holding, gives
 // the compiler directory; the first whose arguments all really hold and
 // whose path names an OS directory gives that and ends the search.
-void select_entries() {
+void select_entries(multilib_state &multilib) {
   std::string text = std::string(spec_vars.multilib_select) + spec_vars.multilib_reuse;
   description_reader reader(text);
   bool accepted = false;
@@ -233,23 +227,23 @@ void select_entries() {
     bool ok = true, all_hold = true;
     for (size_t i = 0; ok && i < entry->arguments.size(); ++i) {
       std::string_view argument = entry->arguments[i];
-      bool held = argument_holds(argument);
+      bool held = argument_holds(multilib, argument);
       all_hold = all_hold && held;
-      ok = held || default_arg(option_name(argument));
+      ok = held || default_arg(multilib, option_name(argument));
     }
     if (ok && !accepted) {
       accepted = true;
       if (entry->path != ".")
-        multilib.multilib_dir = std::string(entry->path.substr(0, entry->path.find(':')));
+        multilib.selection.multilib_dir = std::string(entry->path.substr(0, entry->path.find(':')));
     }
-    if (all_hold && take_os_directories(entry->path))
+    if (all_hold && take_os_directories(multilib.selection, entry->path))
       return;
   }
 }
 
 // An entry that some exclusion matches: each of the exclusion's arguments,
 // "!" included, is one of the entry's or a default.
-bool excluded_from_listing(const select_entry &entry) {
+bool excluded_from_listing(multilib_state &multilib, const select_entry &entry) {
   const char *text = spec_vars.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
@@ -258,7 +252,8 @@ bool excluded_from_listing(const select_entry &entry) {
       fatal_error("multilib exclusion %qs is invalid", text);
     const std::vector<std::string_view> &own = entry.arguments;
     if (std::all_of(arguments->begin(), arguments->end(), [&](std::string_view argument) {
-          return std::find(own.begin(), own.end(), argument) != own.end() || default_arg(argument);
+          return std::find(own.begin(), own.end(), argument) != own.end() ||
+                 default_arg(multilib, argument);
         }))
       return true;
   }
@@ -271,19 +266,21 @@ bool same_path(std::string_view a, std::string_view b) {
 
 // Whether -print-multi-lib lists `entry`. `previous_path` is the path of the
 // last entry that was neither an OS-directory entry nor excluded.
-bool is_listed(const select_entry &entry, std::optional<std::string_view> &previous_path) {
+bool is_listed(multilib_state &multilib, const select_entry &entry,
+               std::optional<std::string_view> &previous_path) {
   // ".:OSDIR" entries only name OS directories; ".::ARCHDIR" ones are kept.
   if (entry.path.starts_with(".:") && !entry.path.starts_with(".::"))
     return false;
-  if (excluded_from_listing(entry))
+  if (excluded_from_listing(multilib, entry))
     return false;
   bool duplicate = previous_path && same_path(*previous_path, entry.path);
   previous_path = entry.path;
   if (duplicate)
     return false;
   // A variant that needs a default is listed already without it.
-  return std::none_of(entry.arguments.begin(), entry.arguments.end(),
-                      [](std::string_view a) { return !is_negated(a) && default_arg(a); });
+  return std::none_of(entry.arguments.begin(), entry.arguments.end(), [&](std::string_view a) {
+    return !is_negated(a) && default_arg(multilib, a);
+  });
 }
 
 void print_listing_line(FILE *stream, const select_entry &entry) {
@@ -308,25 +305,28 @@ void assemble_multilib_specs() {
   spec_vars.multilib_defaults = join(multilib_defaults_raw, " ");
 }
 
-bool used_arg(std::string_view option) {
-  if (!tables.multilib_options_in_use)
-    tables.multilib_options_in_use = find_options_in_use();
-  return contains(*tables.multilib_options_in_use, option);
+bool used_arg(multilib_state &multilib, std::string_view option) {
+  if (!multilib.options_in_use)
+    multilib.options_in_use = find_options_in_use(multilib);
+  return contains(*multilib.options_in_use, option);
 }
 
-bool default_arg(std::string_view option) { return contains(default_multilib_options(), option); }
+bool default_arg(multilib_state &multilib, std::string_view option) {
+  return contains(default_multilib_options(multilib), option);
+}
 
-void set_multilib_dir() {
-  if (some_exclusion_holds())
+void set_multilib_dir(multilib_state &multilib) {
+  if (some_exclusion_holds(multilib))
     return;
-  select_entries();
-  if (!multilib.multilib_dir && multilib.multilib_os_dir == ".")
-    multilib.multilib_os_dir.reset();
-  else if (multilib.multilib_dir && !multilib.multilib_os_dir)
-    multilib.multilib_os_dir = multilib.multilib_dir;
+  select_entries(multilib);
+  multilib_selection &chosen = multilib.selection;
+  if (!chosen.multilib_dir && chosen.multilib_os_dir == ".")
+    chosen.multilib_os_dir.reset();
+  else if (chosen.multilib_dir && !chosen.multilib_os_dir)
+    chosen.multilib_os_dir = chosen.multilib_dir;
 }
 
-void print_multilib_info(FILE *stream) {
+void print_multilib_info(multilib_state &multilib, FILE *stream) {
   const char *text = spec_vars.multilib_select;
   description_reader reader(text);
   std::optional<std::string_view> previous_path;
@@ -334,12 +334,7 @@ void print_multilib_info(FILE *stream) {
     std::optional<select_entry> entry = read_select_entry(reader);
     if (!entry)
       fatal_error("multilib select %qs is invalid", text);
-    if (is_listed(*entry, previous_path))
+    if (is_listed(multilib, *entry, previous_path))
       print_listing_line(stream, *entry);
   }
-}
-
-void clear_multilib_selection() {
-  multilib = multilib_selection{};
-  tables = multilib_tables{};
 }

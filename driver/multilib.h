@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct multilib_selection {
   // The compiler multilib directory; unset for the top directory.
@@ -29,8 +30,16 @@ struct multilib_selection {
   std::optional<std::string> multiarch_dir;
 };
 
-// Set once, before any lookup that uses multilib directories.
-inline multilib_selection multilib;
+// The multilib of one run: the selection, set once before any lookup that
+// uses multilib directories, and the lists worked out on the way to it. The
+// run's context holds one; a test makes its own.
+struct multilib_state {
+  multilib_selection selection;
+  // multilib_defaults as a list (default_arg), built on first need and kept.
+  std::optional<std::vector<std::string>> default_options;
+  // The options in use (used_arg), worked out on the first question and kept.
+  std::optional<std::vector<std::string>> options_in_use;
+};
 
 // Joins the configured multilib rows into the multilib specs (before the
 // command line is processed).
@@ -39,18 +48,17 @@ void assemble_multilib_specs();
 // Whether the multilib option `option` (a name without "-") is in use: some
 // switch implies it through multilib_matches, or it is a default that no
 // option of its group overrides. The options in use are worked out on the
-// first call and kept.
-bool used_arg(std::string_view option);
+// first call and kept in `multilib`.
+bool used_arg(multilib_state &multilib, std::string_view option);
 
-// Whether `option` is one of multilib_defaults (built on first need, kept).
-bool default_arg(std::string_view option);
+// Whether `option` is one of multilib_defaults (built on first need, kept
+// in `multilib`).
+bool default_arg(multilib_state &multilib, std::string_view option);
 
-// Chooses the multilib for the recorded switches and sets `multilib`; runs
-// once, after the specs files are read and the switches validated.
-void set_multilib_dir();
+// Chooses the multilib for the recorded switches and sets
+// `multilib.selection`; runs once, after the specs files are read and the
+// switches validated.
+void set_multilib_dir(multilib_state &multilib);
 
 // The -print-multi-lib listing: one "DIR;@opt@opt" line per variant.
-void print_multilib_info(FILE *stream);
-
-// Forgets the selection and the working tables (for in-process tests).
-void clear_multilib_selection();
+void print_multilib_info(multilib_state &multilib, FILE *stream);

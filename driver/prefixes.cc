@@ -267,7 +267,8 @@ void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const c
   add_prefix(list, rooted, "KILN", order_class, suffix_rule, os_multilib_dir);
 }
 
-std::optional<std::string> for_each_path(const path_prefix &list, bool do_multilibs,
+std::optional<std::string> for_each_path(const path_prefix &list,
+                                         const multilib_selection &multilib, bool do_multilibs,
                                          const path_callback &callback) {
   std::optional<std::string> multi_dir, multi_os_dir;
   if (do_multilibs) {
@@ -315,15 +316,15 @@ std::optional<std::string> for_each_path(const path_prefix &list, bool do_multil
   }
 }
 
-std::optional<std::string> find_a_file(const path_prefix &list, std::string_view name, int mode,
-                                       bool do_multilibs) {
+std::optional<std::string> find_a_file(const path_prefix &list, const multilib_selection &multilib,
+                                       std::string_view name, int mode, bool do_multilibs) {
   if (host::is_absolute_path(name)) {
     std::string path(name);
     if (access(path.c_str(), mode) == 0)
       return path;
     return std::nullopt;
   }
-  return for_each_path(list, do_multilibs,
+  return for_each_path(list, multilib, do_multilibs,
                        [&](const std::string &dir) -> std::optional<std::string> {
                          std::string path = dir + std::string(name);
                          if (mode == X_OK && *host::host_executable_suffix) {
@@ -337,30 +338,31 @@ std::optional<std::string> find_a_file(const path_prefix &list, std::string_view
                        });
 }
 
-std::string find_file(std::string_view name) {
-  return find_a_file(startfile_prefixes, name, R_OK, true).value_or(std::string(name));
+std::string find_file(const multilib_selection &multilib, std::string_view name) {
+  return find_a_file(startfile_prefixes, multilib, name, R_OK, true).value_or(std::string(name));
 }
 
-std::string build_search_list(const path_prefix &list, std::string_view variable_name,
-                              bool check_dir, bool do_multilibs) {
+std::string build_search_list(const path_prefix &list, const multilib_selection &multilib,
+                              std::string_view variable_name, bool check_dir, bool do_multilibs) {
   std::string result(variable_name);
   result += '=';
   bool first = true;
-  for_each_path(list, do_multilibs, [&](const std::string &dir) -> std::optional<std::string> {
-    if (check_dir && !is_directory(dir, false))
-      return std::nullopt;
-    if (!first)
-      result += host::path_separator;
-    result += dir;
-    first = false;
-    return std::nullopt;
-  });
+  for_each_path(list, multilib, do_multilibs,
+                [&](const std::string &dir) -> std::optional<std::string> {
+                  if (check_dir && !is_directory(dir, false))
+                    return std::nullopt;
+                  if (!first)
+                    result += host::path_separator;
+                  result += dir;
+                  first = false;
+                  return std::nullopt;
+                });
   return result;
 }
 
-void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
-                          bool do_multilibs) {
-  xputenv(build_search_list(list, variable_name, true, do_multilibs));
+void putenv_from_prefixes(const path_prefix &list, const multilib_selection &multilib,
+                          std::string_view variable_name, bool do_multilibs) {
+  xputenv(build_search_list(list, multilib, variable_name, true, do_multilibs));
 }
 
 bool is_directory(std::string_view path, bool linker) {

@@ -18,6 +18,8 @@
 #include "configuration.h"
 #include "options/opts-decode.h"
 
+struct multilib_selection;
+
 // The installation layout below the configured prefix.
 inline constexpr const char *spec_machine = KILN_TARGET_MACHINE;
 inline constexpr const char *spec_version = KILN_VERSION;
@@ -125,29 +127,31 @@ void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const c
 using path_callback = std::function<std::optional<std::string>(const std::string &directory)>;
 
 // Calls `callback` with every candidate directory of `list` in search order,
-// multilib subdirectories included when `do_multilibs` is set, and returns
-// the first result. When nothing is found with multilib subdirectories, the
-// candidates without them are tried.
-std::optional<std::string> for_each_path(const path_prefix &list, bool do_multilibs,
+// the subdirectories of `multilib` included when `do_multilibs` is set (its
+// multiarch directory always), and returns the first result. When nothing
+// is found with multilib subdirectories, the candidates without them are
+// tried.
+std::optional<std::string> for_each_path(const path_prefix &list,
+                                         const multilib_selection &multilib, bool do_multilibs,
                                          const path_callback &callback);
 
 // The first file `name` in a candidate directory of `list` that passes
 // access_check with `mode` (R_OK or X_OK); an absolute name is only checked.
-std::optional<std::string> find_a_file(const path_prefix &list, std::string_view name, int mode,
-                                       bool do_multilibs);
+std::optional<std::string> find_a_file(const path_prefix &list, const multilib_selection &multilib,
+                                       std::string_view name, int mode, bool do_multilibs);
 
 // `name` as found for reading among the start-file prefixes (multilib
 // subdirectories included), else `name` itself.
-std::string find_file(std::string_view name);
+std::string find_file(const multilib_selection &multilib, std::string_view name);
 
 // "NAME=" and the candidate directories of `list`, separated by the host's
 // path-list separator; with `check_dir` only those that are directories.
-std::string build_search_list(const path_prefix &list, std::string_view variable_name,
-                              bool check_dir, bool do_multilibs);
+std::string build_search_list(const path_prefix &list, const multilib_selection &multilib,
+                              std::string_view variable_name, bool check_dir, bool do_multilibs);
 
 // Exports the existing candidate directories of `list` as `variable_name`.
-void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
-                          bool do_multilibs);
+void putenv_from_prefixes(const path_prefix &list, const multilib_selection &multilib,
+                          std::string_view variable_name, bool do_multilibs);
 
 // Whether `path` names a directory. With `linker` set, the directories the
 // linker searches by itself (/lib/ and /usr/lib/) do not count.

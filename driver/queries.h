@@ -8,6 +8,7 @@
 #pragma once
 
 struct command_line_state;
+struct multilib_state;
 
 // The immediate query of `line` (-dumpmachine, -dumpversion, -dumpspecs,
 // --complete=), answered on standard output; false when none was asked.
@@ -23,7 +24,8 @@ int immediate_answer_status(const command_line_state &line);
 
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output; false when none was asked.
-bool answer_installation_query();
+// `multilib` is the run's, chosen already.
+bool answer_installation_query(multilib_state &multilib);
 
 // --help: the help text, and without -v the bug-report lines (true). With
 // -v a newline follows and the run goes on, so that the programs the driver

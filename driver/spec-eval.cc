@@ -224,7 +224,7 @@ void input_escape(spec_evaluator &ev) {
 // %D: -L for every startfile directory that exists and is not searched by
 // the linker anyway.
 void library_directories_escape(spec_evaluator &ev) {
-  for_each_path(startfile_prefixes, true,
+  for_each_path(startfile_prefixes, ev.multilib, true,
                 [&](const std::string &dir) -> std::optional<std::string> {
                   if (is_directory(dir, true)) {
                     std::string option = "-L" + dir;
@@ -238,7 +238,7 @@ void library_directories_escape(spec_evaluator &ev) {
 
 // %I: the options that tell the compiler proper where headers are.
 void include_options_escape(spec_evaluator &ev) {
-  const multilib_selection &ml = multilib;
+  const multilib_selection &ml = ev.multilib;
   if (ml.multilib_dir) {
     store_literal_argument(ev, "-imultilib");
     store_literal_argument(ev, *ml.multilib_dir);
@@ -261,7 +261,7 @@ void include_options_escape(spec_evaluator &ev) {
   if (*spec_vars.sysroot_hdrs_suffix_spec && ml.multilib_dir)
     fixed += "/" + *ml.multilib_dir;
   for (const std::string &subdir : {std::string("include"), fixed})
-    for_each_path(include_prefixes, false,
+    for_each_path(include_prefixes, ml, false,
                   [&](const std::string &dir) -> std::optional<std::string> {
                     std::string candidate = dir + subdir;
                     if (is_directory(candidate, true)) {
@@ -316,7 +316,8 @@ const char *linker_option_escape(const char *spec, const char *p) {
 // Hands the words collected so far to the runner as one command group.
 int run_collected_command(spec_evaluator &ev) {
   kiln_assert(!ev.state.processing_spec_function);
-  command_group group = build_command_group(std::move(ev.state.argbuf), global_options.opt_wrapper);
+  command_group group =
+      build_command_group(ev.multilib, std::move(ev.state.argbuf), global_options.opt_wrapper);
   group.temp_base = ev.temp_filename;
   ev.state.argbuf.clear();
   ++ev.sequence.execution_count;
@@ -519,9 +520,10 @@ void end_going_arg(spec_evaluator &ev) {
   ev.state.arg_going = false;
   size_t base_name_start = std::exchange(ev.state.base_name_start, std::string::npos);
   if (ev.state.this_is_library_file)
-    text = find_file(text.c_str());
+    text = find_file(ev.multilib, text.c_str());
   if (ev.state.this_is_linker_script) {
-    std::optional<std::string> script = find_a_file(startfile_prefixes, text.c_str(), R_OK, true);
+    std::optional<std::string> script =
+        find_a_file(startfile_prefixes, ev.multilib, text.c_str(), R_OK, true);
     if (!script) {
       error("unable to locate default linker script %qs in the library search paths", text.c_str());
       return;
@@ -729,7 +731,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
             }
             break;
           case 'M':
-            ev.state.obstack += multilib.multilib_os_dir.value_or(".");
+            ev.state.obstack += ev.multilib.multilib_os_dir.value_or(".");
             break;
           case '(': {
             const char *name = p;

@@ -21,6 +21,7 @@
 class command_runner;
 struct file_guard_state;
 struct main_sequence_state;
+struct multilib_selection;
 
 // The state of the command being built. A spec function saves all of it,
 // evaluates its argument text in a fresh state and restores it afterwards.
@@ -60,20 +61,22 @@ struct spec_nesting_state {
 // receives each finished command group, the run's file guards, which
 // name the intermediate files that -save-temps keeps, and the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker. The run's context
+// linker, and the run's multilib. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence)
+                 main_sequence_state &sequence, const multilib_selection &multilib)
       : runner(&runner),
         file_guards(file_guards),
-        sequence(sequence) {}
+        sequence(sequence),
+        multilib(multilib) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
+  const multilib_selection &multilib;      // the subdirectories of the file lookups, %I, %M
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -88,6 +91,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
   const std::vector<std::string> &words_of(const char *spec) override;
+  const multilib_selection &chosen_multilib() const override { return multilib; }
 };
 
 // Evaluates a whole spec from a fresh state and hands every command it

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct main_sequence_state;
+struct multilib_selection;
 
 // The words a spec function receives.
 using spec_function_args = std::vector<std::string>;
@@ -28,6 +29,8 @@ class spec_function_host {
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;
+  // The run's multilib, whose subdirectories the file lookups try.
+  virtual const multilib_selection &chosen_multilib() const = 0;
 
  protected:
   ~spec_function_host() = default;

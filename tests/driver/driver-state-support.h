@@ -13,7 +13,6 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
-#include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -27,7 +26,6 @@ inline void reset_driver_state() {
   init_options_struct(&global_options, &global_options_set);
   diagnostic_initialize(global_dc, 0);
   clear_specs();
-  clear_multilib_selection();
   compilers.clear();
   for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
     list->entries.clear();

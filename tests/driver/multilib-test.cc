@@ -44,12 +44,12 @@ class MultilibTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_driver_state();
+    multilib = multilib_state{};
     assemble_multilib_specs();
     init_spec();
   }
   void TearDown() override {
     clear_specs();
-    clear_multilib_selection();
     command_line = command_line_state{};
   }
 
@@ -69,23 +69,26 @@ class MultilibTest : public testing::Test {
   }
 
   // set_multilib_dir's results as "DIR OSDIR ARCHDIR", "-" for unset.
-  static std::string selected() {
-    set_multilib_dir();
+  std::string selected() {
+    set_multilib_dir(multilib);
+    const multilib_selection &chosen = multilib.selection;
     auto shown = [](const std::optional<std::string> &dir) { return dir.value_or("-"); };
-    return shown(multilib.multilib_dir) + " " + shown(multilib.multilib_os_dir) + " " +
-           shown(multilib.multiarch_dir);
+    return shown(chosen.multilib_dir) + " " + shown(chosen.multilib_os_dir) + " " +
+           shown(chosen.multiarch_dir);
   }
 
-  static std::string listing() {
+  std::string listing() {
     char *text = nullptr;
     size_t size = 0;
     FILE *stream = open_memstream(&text, &size);
-    print_multilib_info(stream);
+    print_multilib_info(multilib, stream);
     std::fclose(stream);
     std::string result(text, size);
     std::free(text);
     return result;
   }
+
+  multilib_state multilib;
 };
 
 TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
@@ -94,12 +97,12 @@ TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
   EXPECT_EQ(listing(), ".;\n");
   // The defaults are known, but without a group in multilib_options none of
   // them counts as in use, and no switch implies an option.
-  EXPECT_TRUE(default_arg("mbig"));
-  EXPECT_TRUE(default_arg("mcall-sysv"));
+  EXPECT_TRUE(default_arg(multilib, "mbig"));
+  EXPECT_TRUE(default_arg(multilib, "mcall-sysv"));
   for (const char *text : {"mbi", "mbigx", "mbig mcall-sysv", "", "mlittle"})
-    EXPECT_FALSE(default_arg(text)) << text;
-  EXPECT_FALSE(used_arg("mbig"));
-  EXPECT_FALSE(used_arg("mlittle"));
+    EXPECT_FALSE(default_arg(multilib, text)) << text;
+  EXPECT_FALSE(used_arg(multilib, "mbig"));
+  EXPECT_FALSE(used_arg(multilib, "mlittle"));
 }
 
 TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
@@ -200,8 +203,8 @@ TEST_F(MultilibTest, DefaultsAreInUseUnlessTheirGroupIsOverridden) {
     set_spec("multilib_options", c.options, false);
     describe(". ;", "mlittle mlittle;mcall-aix mcall-aix");
     given(c.switches);
-    EXPECT_EQ(used_arg("mbig"), c.mbig) << c.options;
-    EXPECT_EQ(used_arg("mcall-sysv"), c.mcall_sysv) << c.options;
+    EXPECT_EQ(used_arg(multilib, "mbig"), c.mbig) << c.options;
+    EXPECT_EQ(used_arg(multilib, "mcall-sysv"), c.mcall_sysv) << c.options;
   }
 }
 
@@ -289,7 +292,7 @@ TEST_F(MultilibTest, MalformedDescriptionsAreFatal) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, c.matches, c.exclusions, c.reuse);
-    EXPECT_EXIT(set_multilib_dir(), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
+    EXPECT_EXIT(set_multilib_dir(multilib), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
         << c.message;
   }
 }

@@ -51,12 +51,13 @@ texts describe(const path_prefix &list) {
 }
 
 // Every candidate for_each_path offers, in order.
-texts candidates(const path_prefix &list, bool do_multilibs) {
+texts candidates(const path_prefix &list, const multilib_selection &multilib, bool do_multilibs) {
   texts seen;
-  for_each_path(list, do_multilibs, [&](const std::string &dir) -> std::optional<std::string> {
-    seen.push_back(dir);
-    return std::nullopt;
-  });
+  for_each_path(list, multilib, do_multilibs,
+                [&](const std::string &dir) -> std::optional<std::string> {
+                  seen.push_back(dir);
+                  return std::nullopt;
+                });
   return seen;
 }
 
@@ -83,7 +84,8 @@ class PrefixesTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  multilib_selection multilib;
+  spec_evaluator evaluator{runner, guards, sequence, multilib};
 
   void SetUp() override {
     reset_state();
@@ -223,8 +225,7 @@ TEST_F(PrefixesTest, CandidatesFollowSuffixRulesAndMultilibPasses) {
     path_prefix list{{}, "test"};
     for (const entry &e : c.entries)
       add(list, e.dir, e.rule, e.os);
-    multilib = c.chosen;
-    EXPECT_EQ(candidates(list, c.do_multilibs), c.expected);
+    EXPECT_EQ(candidates(list, c.chosen, c.do_multilibs), c.expected);
   }
 }
 
@@ -234,8 +235,8 @@ TEST_F(PrefixesTest, FirstCallbackResultEndsTheEnumeration) {
   add(list, "/q/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
   texts seen;
-  std::optional<std::string> result =
-      for_each_path(list, true, [&](const std::string &dir) -> std::optional<std::string> {
+  std::optional<std::string> result = for_each_path(
+      list, multilib, true, [&](const std::string &dir) -> std::optional<std::string> {
         seen.push_back(dir);
         if (dir == "/p/")
           return "found";
@@ -280,7 +281,7 @@ TEST_F(PrefixesTest, FindAFileForReadingOrExecution) {
     std::optional<std::string> expected;
     if (c.expected)
       expected = expand(*c.expected, root_);
-    EXPECT_EQ(find_a_file(list, expand(c.name, root_), c.mode, c.do_multilibs), expected);
+    EXPECT_EQ(find_a_file(list, multilib, expand(c.name, root_), c.mode, c.do_multilibs), expected);
   }
 }
 
@@ -288,8 +289,8 @@ TEST_F(PrefixesTest, FindFileSearchesStartFilesAndFallsBackToTheName) {
   make_file(root_ + "/lib/m/libkiln.a", 0644);
   add(startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
-  EXPECT_EQ(find_file("libkiln.a"), root_ + "/lib/m/libkiln.a");
-  EXPECT_EQ(find_file("libnone.a"), "libnone.a");
+  EXPECT_EQ(find_file(multilib, "libkiln.a"), root_ + "/lib/m/libkiln.a");
+  EXPECT_EQ(find_file(multilib, "libnone.a"), "libnone.a");
 }
 
 TEST_F(PrefixesTest, LinkerDirectoriesAreNoDirectoriesForTheLinker) {
@@ -333,12 +334,12 @@ TEST_F(PrefixesTest, SearchListsJoinCandidatesWithTheHostSeparator) {
   add(list, root_ + "/a/", SUFFIX_AND_PLAIN);
   add(list, root_ + "/missing/", SUFFIX_ONLY);
   add(list, root_ + "/b/", SUFFIX_AND_MACHINE);
-  EXPECT_EQ(build_search_list(list, "", false, false),
+  EXPECT_EQ(build_search_list(list, multilib, "", false, false),
             expand("=$T/a/" + M + ":$T/a/:$T/missing/" + M + ":$T/b/" + M + ":$T/b/" + J, root_));
-  EXPECT_EQ(build_search_list(list, "LIBRARY_PATH", true, false),
+  EXPECT_EQ(build_search_list(list, multilib, "LIBRARY_PATH", true, false),
             expand("LIBRARY_PATH=$T/a/:$T/b/" + J, root_));
   path_prefix empty{{}, "empty"};
-  EXPECT_EQ(build_search_list(empty, "COMPILER_PATH", true, false), "COMPILER_PATH=");
+  EXPECT_EQ(build_search_list(empty, multilib, "COMPILER_PATH", true, false), "COMPILER_PATH=");
 }
 
 TEST_F(PrefixesTest, XputenvSetsTheVariableAndEchoesItUnderVerbose) {
@@ -361,7 +362,7 @@ TEST_F(PrefixesTest, PutenvFromPrefixesExportsExistingDirectories) {
   add(startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
   add(startfile_prefixes, root_ + "/gone/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
-  putenv_from_prefixes(startfile_prefixes, "KILN_PREFIXES_TEST", true);
+  putenv_from_prefixes(startfile_prefixes, multilib, "KILN_PREFIXES_TEST", true);
   // Both passes: with the multilib directory, then without it.
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), (root_ + "/lib/m/:" + root_ + "/lib/").c_str());
 }

@@ -15,6 +15,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
+#include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -39,7 +40,8 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  multilib_selection multilib;
+  spec_evaluator evaluator{runner, guards, sequence, multilib};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
@@ -335,6 +337,20 @@ TEST_F(SpecFunctionsFileTest, IncludeReadsASpecsFileFromThePrefixesOrAsNamed) {
   EXPECT_EQ(evaluate("%:include(extra.specs) %:include(local.specs)"
                      " %(kiln_test_prefixed) %(kiln_test_local)"),
             (words{"-from-prefix", "-from-cwd"}));
+}
+
+TEST_F(SpecFunctionsFileTest, LookupsTryTheEvaluatorsMultilibFirst) {
+  std::filesystem::create_directories(dir_.file("m"));
+  for (const char *name : {"crt0.o", "m/crt0.o"})
+    dir_.write(name, "x");
+  dir_.write("extra.specs", "*kiln_test_variant:\n-top\n\n");
+  dir_.write("m/extra.specs", "%include <inner.specs>\n");
+  dir_.write("inner.specs", "*kiln_test_variant:\n-top-inner\n\n");
+  dir_.write("m/inner.specs", "*kiln_test_variant:\n-variant-inner\n\n");
+  multilib.multilib_dir = "m";
+  // A specs file that %:include reads finds its own %include files there too.
+  EXPECT_EQ(evaluate("%:find-file(crt0.o) %:include(extra.specs) %(kiln_test_variant)"),
+            (words{dir_.file("m/crt0.o"), "-variant-inner"}));
 }
 
 TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {

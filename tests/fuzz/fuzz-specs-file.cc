@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "driver/compilers.h"
+#include "driver/multilib.h"
 #include "driver/specs.h"
 #include "fuzz-harness.h"
 
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_compilers();
     clear_specs();
     init_spec();
-    read_specs(path, false, true);
+    const multilib_selection multilib;
+    read_specs(multilib, path, false, true);
   });
   return 0;
 }
