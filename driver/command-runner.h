@@ -11,6 +11,7 @@
 
 struct command_line_state;
 struct kiln_options;
+struct search_paths;
 
 // One program to run: the name as the spec wrote it, and its argument
 // vector (element 0 replaced by the path found, if any).
@@ -30,9 +31,11 @@ struct command_group {
 };
 
 // The group of the evaluator's finished words: "|" elements separate the
-// stages; with a `wrapper` (the comma-separated words of -wrapper) the
+// stages, and the programs are looked up on the program prefixes of
+// `paths`; with a `wrapper` (the comma-separated words of -wrapper) the
 // first program is looked up and the wrapper goes in front of it.
-command_group build_command_group(std::vector<std::string> words, const char *wrapper);
+command_group build_command_group(const search_paths &paths, std::vector<std::string> words,
+                                  const char *wrapper);
 
 // Receives every command group a spec builds.
 class command_runner {

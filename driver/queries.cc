@@ -42,51 +42,56 @@ void separate_from_what_follows() {
   host::flush_standard_output();
 }
 
-void print_search_dirs() {
-  if (kiln_exec_prefix)
-    std::printf("install: %s%s\n", kiln_exec_prefix->c_str(), "");
+void print_search_dirs(const search_paths &paths) {
+  if (paths.kiln_exec_prefix)
+    std::printf("install: %s%s\n", paths.kiln_exec_prefix->c_str(), "");
   else
     std::printf("install: %s%s\n", standard_exec_prefix, machine_suffix);
-  std::printf("programs: %s\n", build_search_list(exec_prefixes, "", false, false).c_str());
-  std::printf("libraries: %s\n", build_search_list(startfile_prefixes, "", false, true).c_str());
+  std::printf("programs: %s\n", build_search_list(paths.exec_prefixes, "", false, false).c_str());
+  std::printf("libraries: %s\n",
+              build_search_list(paths.startfile_prefixes, "", false, true).c_str());
 }
 
-void print_file_name() {
-  std::printf("%s\n", find_file(global_options.opt_print_file_name).c_str());
+void print_file_name(const search_paths &paths) {
+  std::printf("%s\n", find_file(paths, global_options.opt_print_file_name).c_str());
 }
 
-void print_prog_name() {
+void print_prog_name(const search_paths &paths) {
   const char *name = global_options.opt_print_prog_name;
-  std::optional<std::string> found = find_a_file(exec_prefixes, name, X_OK, false);
+  std::optional<std::string> found = find_a_file(paths.exec_prefixes, name, X_OK, false);
   std::printf("%s\n", found ? found->c_str() : name);
 }
 
-void print_multi_lib() { print_multilib_info(stdout); }
+void print_multi_lib(const search_paths &) { print_multilib_info(stdout); }
 
-void print_multi_directory() { std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str()); }
-
-void print_multiarch() { std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str()); }
-
-// Nothing at all without --sysroot=.
-void print_sysroot() {
-  if (command_line.target_system_root)
-    std::printf("%s%s\n", command_line.target_system_root->c_str(),
-                target_sysroot_suffix.value_or("").c_str());
+void print_multi_directory(const search_paths &) {
+  std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str());
 }
 
-void print_multi_os_directory() {
+void print_multiarch(const search_paths &) {
+  std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str());
+}
+
+// Nothing at all without --sysroot=.
+void print_sysroot(const search_paths &paths) {
+  if (command_line.target_system_root)
+    std::printf("%s%s\n", command_line.target_system_root->c_str(),
+                paths.target_sysroot_suffix.value_or("").c_str());
+}
+
+void print_multi_os_directory(const search_paths &) {
   std::printf("%s\n", multilib.multilib_os_dir.value_or(".").c_str());
 }
 
-void print_sysroot_headers_suffix() {
+void print_sysroot_headers_suffix(const search_paths &paths) {
   if (*spec_vars.sysroot_hdrs_suffix_spec == '\0')
     fatal_error("not configured with sysroot headers suffix");
-  std::printf("%s\n", target_sysroot_hdrs_suffix.value_or("").c_str());
+  std::printf("%s\n", paths.target_sysroot_hdrs_suffix.value_or("").c_str());
 }
 
 struct installation_query {
   bool (*asked)();
-  void (*answer)();
+  void (*answer)(const search_paths &paths);
 };
 
 // In the order they are tested: only the first one asked is answered.
@@ -106,10 +111,10 @@ constexpr installation_query installation_queries[] = {
 
 }  // namespace
 
-bool answer_installation_query() {
+bool answer_installation_query(const search_paths &paths) {
   for (const installation_query &query : installation_queries)
     if (query.asked()) {
-      query.answer();
+      query.answer(paths);
       return true;
     }
   return false;

@@ -8,6 +8,7 @@
 #pragma once
 
 struct command_line_state;
+struct search_paths;
 
 // The immediate query of `line` (-dumpmachine, -dumpversion, -dumpspecs,
 // --complete=), answered on standard output; false when none was asked.
@@ -22,8 +23,9 @@ int immediate_answer_status(const command_line_state &line);
 [[noreturn]] void end_run_with_immediate_answer();
 
 // The first installation query of the command line, in the fixed order of
-// the queries, answered on standard output; false when none was asked.
-bool answer_installation_query();
+// the queries, answered on standard output from the run's search lists
+// `paths`; false when none was asked.
+bool answer_installation_query(const search_paths &paths);
 
 // --help: the help text, and without -v the bug-report lines (true). With
 // -v a newline follows and the run goes on, so that the programs the driver

@@ -160,8 +160,10 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(const char *filename, std::string_view text, bool main_file, bool user_file)
-      : filename_(filename),
+  specs_file_reader(const search_paths &paths, const char *filename, std::string_view text,
+                    bool main_file, bool user_file)
+      : paths_(paths),
+        filename_(filename),
         text_(text),
         main_file_(main_file),
         user_file_(user_file) {}
@@ -228,11 +230,11 @@ class specs_file_reader {
     if (at(pos) != '<' || at(line_end - 1) != '>')
       fatal_error("specs %%include syntax malformed after %ld characters", long(pos + 2));
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
-    std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
+    std::optional<std::string> found = find_a_file(paths_.startfile_prefixes, name, R_OK, true);
     if (found)
-      read_specs(found->c_str(), false, user_file_);
+      read_specs(paths_, found->c_str(), false, user_file_);
     else if (!missing_is_fine)
-      read_specs(name.c_str(), false, user_file_);
+      read_specs(paths_, name.c_str(), false, user_file_);
     else if (verbose())
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
   }
@@ -307,6 +309,7 @@ class specs_file_reader {
     }
   }
 
+  const search_paths &paths_;  // where included files are found
   const char *filename_;
   std::string_view text_;
   bool main_file_;
@@ -412,7 +415,7 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-void read_specs(const char *filename, bool main_file, bool user_file) {
+void read_specs(const search_paths &paths, const char *filename, bool main_file, bool user_file) {
   if (include_depth == max_include_depth)
     fatal_error("%s: specs files included more than %d levels deep", filename, max_include_depth);
   // Counted down on every way out, a fatal error thrown in a fuzz run too.
@@ -421,7 +424,7 @@ void read_specs(const char *filename, bool main_file, bool user_file) {
     ~include_level() { --include_depth; }
   } level;
   const std::string text = load_specs(filename);
-  specs_file_reader(filename, text, main_file, user_file).read();
+  specs_file_reader(paths, filename, text, main_file, user_file).read();
 }
 
 void dump_specs(FILE *stream) {

@@ -29,12 +29,6 @@ inline void reset_driver_state() {
   clear_specs();
   clear_multilib_selection();
   compilers.clear();
-  for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
-    list->entries.clear();
-  kiln_exec_prefix.reset();
-  kiln_libexec_prefix.reset();
-  target_sysroot_suffix.reset();
-  target_sysroot_hdrs_suffix.reset();
   host::set_std_prefix(KILN_PREFIX);
   delete_temp_files();
   clear_failure_queue();

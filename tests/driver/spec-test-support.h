@@ -11,6 +11,7 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
+#include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -45,5 +46,6 @@ class SpecFixture : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  search_paths paths;
+  spec_evaluator evaluator{runner, guards, sequence, paths};
 };

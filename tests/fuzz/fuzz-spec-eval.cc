@@ -10,6 +10,7 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
+#include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     echo_runner echoes(command_line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence);
+    search_paths paths;
+    spec_evaluator evaluator(echoes, guards, sequence, paths);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

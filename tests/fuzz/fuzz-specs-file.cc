@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "driver/compilers.h"
+#include "driver/prefixes.h"
 #include "driver/specs.h"
 #include "fuzz-harness.h"
 
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_compilers();
     clear_specs();
     init_spec();
-    read_specs(path, false, true);
+    search_paths paths;
+    read_specs(paths, path, false, true);
   });
   return 0;
 }
