@@ -108,7 +108,8 @@ int run_spec(spec_evaluator &ev, const char *spec);
 // stay in `ev.state.argbuf` (the lines before it go to the runner).
 int evaluate_spec_words(spec_evaluator &ev, const char *spec);
 
-// add_machine_and_startfile_prefixes, with the specs evaluated by `ev`.
+// add_machine_and_startfile_prefixes on the search lists of `ev`, with the
+// specs evaluated by `ev`.
 void add_machine_and_startfile_prefixes(spec_evaluator &ev);
 
 // The scanner, which goes on in the current state: `inswitch` makes the
