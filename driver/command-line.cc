@@ -103,11 +103,18 @@ void save_canonical_switch(const cl_decoded_option &decoded, bool accepted, bool
               &decoded.canonical_form[1], accepted, in_table);
 }
 
+// The run the driver's handlers act for (set_option_handlers).
+run_context &run_of(const cl_option_handlers &handlers) {
+  kiln_assert(handlers.context);
+  return *static_cast<run_context *>(handlers.context);
+}
+
 // The driver's action for one of its own options; returns whether the option
 // is then saved as a switch the default way, and with what acceptance.
 enum class then_save { no, not_accepted, accepted };
 
-then_save act_on_driver_option(const cl_decoded_option &decoded) {
+then_save act_on_driver_option(const cl_decoded_option &decoded,
+                               const cl_option_handlers &handlers) {
   const char *arg = decoded.argument;
   switch (decoded.option_index) {
     case OPT__hash_hash_hash:
@@ -137,7 +144,7 @@ then_save act_on_driver_option(const cl_decoded_option &decoded) {
       command_line.target_system_root_changed = true;
       return then_save::no;
     case OPT_B:
-      command_line_handlers.add_b_option_prefix(arg);
+      command_line_handlers.add_b_option_prefix(run_of(handlers), arg);
       return then_save::accepted;
     case OPT_F:
     case OPT_L: {
@@ -312,7 +319,7 @@ bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
   kiln_assert(kind == DIAG_UNSPECIFIED);
   kiln_assert(location == 0);
   kiln_assert(dc == global_dc);
-  then_save save = act_on_driver_option(*decoded);
+  then_save save = act_on_driver_option(*decoded, *handlers);
   if (save != then_save::no)
     save_canonical_switch(*decoded, save == then_save::accepted, true);
   return true;
@@ -343,13 +350,14 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_
   }
 }
 
-void set_option_handlers(cl_option_handlers *handlers) {
+void set_option_handlers(cl_option_handlers *handlers, run_context *run) {
   handlers->on_unknown = driver_unknown_option_callback;
   handlers->on_wrong_language = driver_wrong_lang_callback;
   handlers->handler_count = 3;
   handlers->handler_entries[0] = {driver_handle_option, CLASS_DRIVER};
   handlers->handler_entries[1] = {common_handle_option, CLASS_COMMON};
   handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
+  handlers->context = run;
 }
 
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded) {
@@ -365,7 +373,7 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
   return rule;
 }
 
-void process_command(std::vector<cl_decoded_option> &decoded_options) {
+void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options) {
   command_line.switches.clear();
   command_line.infiles.clear();
   command_line.added_libraries = 0;
@@ -374,14 +382,14 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
 
   // Before relocation, which may set the variable for the children.
   command_line_handlers.report_unusable_exec_prefix();
-  command_line_handlers.relocate_installation(decoded_options);
+  command_line_handlers.relocate_installation(run, decoded_options);
   lang_specific_driver(decoded_options, &command_line.added_libraries);
-  command_line_handlers.add_relocated_prefixes();
-  command_line_handlers.add_environment_prefixes();
+  command_line_handlers.add_relocated_prefixes(run);
+  command_line_handlers.add_environment_prefixes(run);
 
   command_line.last_language_n_infiles = -1;
   cl_option_handlers handlers;
-  set_option_handlers(&handlers);
+  set_option_handlers(&handlers, &run);
 
   for (size_t i = 1; i < decoded_options.size(); ++i)
     if (is_compile_only(decoded_options[i].option_index))
@@ -407,7 +415,7 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
     global_options.opt_pipe = 0;
   }
   command_line_handlers.compare_debug_from_environment();
-  command_line_handlers.add_standard_prefixes();
+  command_line_handlers.add_standard_prefixes(run);
 
   if (command_line.spec_lang &&
       int(command_line.infiles.size()) == command_line.last_language_n_infiles)

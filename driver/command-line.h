@@ -25,6 +25,7 @@ constexpr uint32_t SWITCH_STATE_IGNORED_FOR_GOOD = 0x08;
 constexpr uint32_t SWITCH_STATE_KEEP_FOR_DRIVER = 0x10;
 
 struct main_sequence_state;
+struct run_context;
 
 struct switch_record {
   std::string name;                    // the spelling without its leading '-'
@@ -108,21 +109,23 @@ extern command_line_state &command_line;
 
 // What recording the command line asks of the search lists, the specs and
 // -fcompare-debug, in the order process_command reaches it. The main sequence
-// provides the table, so that the command line depends on none of them.
+// provides the table, so that the command line depends on none of them; the
+// entries that change the run's own objects receive the run, which the
+// command line only passes on.
 struct command_line_handler_table {
   // Sets the "version" spec from the version number.
   void (*set_compiler_version)(std::string_view version);
   // Before and after the language driver rewrites the options.
   void (*report_unusable_exec_prefix)();
-  void (*relocate_installation)(const std::vector<cl_decoded_option> &decoded);
-  void (*add_relocated_prefixes)();
-  void (*add_environment_prefixes)();
+  void (*relocate_installation)(run_context &run, const std::vector<cl_decoded_option> &decoded);
+  void (*add_relocated_prefixes)(run_context &run);
+  void (*add_environment_prefixes)(run_context &run);
   // While the options are read.
-  void (*add_b_option_prefix)(const char *arg);
+  void (*add_b_option_prefix)(run_context &run, const char *arg);
   void (*record_compare_debug_option)(const cl_decoded_option &decoded);
   // Once all options are read.
   void (*compare_debug_from_environment)();
-  void (*add_standard_prefixes)();
+  void (*add_standard_prefixes)(run_context &run);
   void (*save_compare_debug_switch)();
 };
 extern const command_line_handler_table command_line_handlers;
@@ -131,9 +134,10 @@ extern const command_line_handler_table command_line_handlers;
 // for: the last colour option decides, and without one colour is "auto".
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded);
 
-// Records the decoded options (element 0 is the program name). The language
-// driver may rewrite them first. An immediate query stops the reading.
-void process_command(std::vector<cl_decoded_option> &decoded_options);
+// Records the decoded options (element 0 is the program name) for the run
+// `run`. The language driver may rewrite them first. An immediate query stops
+// the reading.
+void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options);
 
 // The handler of CLASS_DRIVER options; always true.
 bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
@@ -163,4 +167,7 @@ void set_collect_kiln_options();
 
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);
-void set_option_handlers(cl_option_handlers *handlers);
+// The driver's handlers, with `run` as their context: the run whose objects
+// the driver's options change (-B adds to its search lists). Null only for
+// the self specs of a test's own evaluator, which then may not give -B.
+void set_option_handlers(cl_option_handlers *handlers, run_context *run);

@@ -139,11 +139,11 @@ std::vector<const char *> start_vector(const command &command, std::vector<std::
 
 }  // namespace
 
-command_group build_command_group(const multilib_selection &multilib,
+command_group build_command_group(const search_paths &paths, const multilib_selection &multilib,
                                   std::vector<std::string> words, const char *wrapper) {
   if (wrapper) {
     if (std::optional<std::string> path =
-            find_a_file(exec_prefixes, multilib, words[0].c_str(), X_OK, false))
+            find_a_file(paths.exec_prefixes, multilib, words[0].c_str(), X_OK, false))
       words[0] = *path;
     insert_wrapper(wrapper, words);
   }
@@ -166,7 +166,7 @@ command_group build_command_group(const multilib_selection &multilib,
     if (command.argument_vector.empty() || (i == 0 && wrapper))
       continue;
     if (std::optional<std::string> path =
-            find_a_file(exec_prefixes, multilib, command.program_name.c_str(), X_OK, false)) {
+            find_a_file(paths.exec_prefixes, multilib, command.program_name.c_str(), X_OK, false)) {
       command.argument_vector[0] = *path;
       command.found = true;
     }

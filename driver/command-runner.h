@@ -12,6 +12,7 @@
 struct command_line_state;
 struct kiln_options;
 struct multilib_selection;
+struct search_paths;
 
 // One program to run: the name as the spec wrote it, and its argument
 // vector (element 0 replaced by the path found, if any).
@@ -31,10 +32,11 @@ struct command_group {
 };
 
 // The group of the evaluator's finished words: "|" elements separate the
-// stages; with a `wrapper` (the comma-separated words of -wrapper) the
-// first program is looked up and the wrapper goes in front of it. Programs
-// are looked up with the multiarch directory of `multilib`.
-command_group build_command_group(const multilib_selection &multilib,
+// stages, and the programs are looked up on the program prefixes of
+// `paths` with the multiarch directory of `multilib`; with a `wrapper` (the
+// comma-separated words of -wrapper) the first program is looked up and the
+// wrapper goes in front of it.
+command_group build_command_group(const search_paths &paths, const multilib_selection &multilib,
                                   std::vector<std::string> words, const char *wrapper);
 
 // Receives every command group a spec builds.

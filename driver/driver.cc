@@ -47,13 +47,17 @@ const command_line_handler_table command_line_handlers = {
     .set_compiler_version =
         [](std::string_view version) { spec_vars.compiler_version = opts_obstack.save(version); },
     .report_unusable_exec_prefix = report_unusable_exec_prefix,
-    .relocate_installation = relocate_installation,
-    .add_relocated_prefixes = add_relocated_prefixes,
-    .add_environment_prefixes = add_environment_prefixes,
-    .add_b_option_prefix = add_b_option_prefix,
+    .relocate_installation =
+        [](run_context &run, const std::vector<cl_decoded_option> &decoded) {
+          relocate_installation(run.paths, decoded);
+        },
+    .add_relocated_prefixes = [](run_context &run) { add_relocated_prefixes(run.paths); },
+    .add_environment_prefixes = [](run_context &run) { add_environment_prefixes(run.paths); },
+    .add_b_option_prefix = [](run_context &run,
+                              const char *arg) { add_b_option_prefix(run.paths, arg); },
     .record_compare_debug_option = record_compare_debug_option,
     .compare_debug_from_environment = compare_debug_from_environment,
-    .add_standard_prefixes = add_standard_prefixes,
+    .add_standard_prefixes = [](run_context &run) { add_standard_prefixes(run.paths); },
     .save_compare_debug_switch = save_compare_debug_switch,
 };
 
@@ -187,15 +191,16 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
 
 // Steps 13 to 19: the specs files and the specs that add switches.
 void install_specs(spec_evaluator &ev) {
+  const search_paths &paths = ev.paths;
   std::optional<std::string> main_file =
-      find_a_file(startfile_prefixes, ev.multilib, "specs", R_OK, true);
+      find_a_file(paths.startfile_prefixes, ev.multilib, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs(ev.multilib, main_file->c_str(), true, false);
+    read_specs(paths, ev.multilib, main_file->c_str(), true, false);
   else
     init_spec();
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs(ev.multilib, machine_file.c_str(), true, false);
+    read_specs(paths, ev.multilib, machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -208,8 +213,8 @@ void install_specs(spec_evaluator &ev) {
 
   for (const std::string &name : command_line.user_specs) {
     std::optional<std::string> found =
-        find_a_file(startfile_prefixes, ev.multilib, name, R_OK, true);
-    read_specs(ev.multilib, found ? found->c_str() : name.c_str(), false, true);
+        find_a_file(paths.startfile_prefixes, ev.multilib, name, R_OK, true);
+    read_specs(paths, ev.multilib, found ? found->c_str() : name.c_str(), false, true);
   }
   for (const spec_entry *entry : named_specs())
     if (entry->spec_name == "self_spec")
@@ -217,12 +222,13 @@ void install_specs(spec_evaluator &ev) {
 }
 
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
-void export_driver_for_children(const multilib_selection &multilib, const char *argv0) {
+void export_driver_for_children(const search_paths &paths, const multilib_selection &multilib,
+                                const char *argv0) {
   xputenv(std::string("COLLECT_KILN=") + argv0);
   if (command_line.have_c)
     return;
   if (std::optional<std::string> lto =
-          find_a_file(exec_prefixes, multilib, "ltodrive", X_OK, false)) {
+          find_a_file(paths.exec_prefixes, multilib, "ltodrive", X_OK, false)) {
     set_spec("lto_wrapper", convert_white_space(*lto).c_str(), false);
     xputenv(std::string("COLLECT_LTODRIVE=") + spec_vars.lto_wrapper_spec);
   }
@@ -284,23 +290,24 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
 
 // Step 41: the link spec. Returns whether any command ran (or was echoed).
 bool link(spec_evaluator &ev, const char *argv0) {
+  const search_paths &paths = ev.paths;
   int executed_before = ev.sequence.execution_count;
   if (!command_line.have_c) {
     if (std::strcmp(spec_vars.linker_name_spec, "linkwrap") == 0 &&
-        !find_a_file(exec_prefixes, ev.multilib, "linkwrap", X_OK, false))
+        !find_a_file(paths.exec_prefixes, ev.multilib, "linkwrap", X_OK, false))
       set_spec("linker", "ld", false);
     const char *plugin_switch = "fno-use-linker-plugin";
     if (!switch_matches(plugin_switch, plugin_switch + std::strlen(plugin_switch), false)) {
       std::optional<std::string> plugin =
-          find_a_file(exec_prefixes, ev.multilib, KILN_LINKER_PLUGIN, R_OK, false);
+          find_a_file(paths.exec_prefixes, ev.multilib, KILN_LINKER_PLUGIN, R_OK, false);
       if (!plugin)
         fatal_error("-fuse-linker-plugin, but %s not found", KILN_LINKER_PLUGIN);
       set_spec("linker_plugin_file", convert_white_space(*plugin).c_str(), false);
     }
     set_spec("lto_kiln", argv0, false);
   }
-  putenv_from_prefixes(exec_prefixes, ev.multilib, "COMPILER_PATH", false);
-  putenv_from_prefixes(startfile_prefixes, ev.multilib, "LIBRARY_PATH", true);
+  putenv_from_prefixes(paths.exec_prefixes, ev.multilib, "COMPILER_PATH", false);
+  putenv_from_prefixes(paths.startfile_prefixes, ev.multilib, "LIBRARY_PATH", true);
   if (command_line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
@@ -404,16 +411,16 @@ int driver_main(int argc, char **argv) {
   install_signal_handlers();
   assemble_multilib_specs();
 
-  process_command(decoded);
+  process_command(run, decoded);
   if (answer_immediate_query(command_line))
     return immediate_answer_status(command_line);
   init_compilers();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
-  append_machine_suffix_to_exec_prefix();
+  append_machine_suffix_to_exec_prefix(run.paths);
   validate_all_switches();
   set_multilib_dir(run.multilib);
-  export_driver_for_children(run.multilib.selection, argv0);
+  export_driver_for_children(run.paths, run.multilib.selection, argv0);
 
   // Looked up only once there is something to report.
   std::optional<unsigned> compiler_languages;
@@ -426,7 +433,7 @@ int driver_main(int argc, char **argv) {
   }
 
   // An answer is given even after errors, but the errors decide the status.
-  if (answer_installation_query(run.multilib) || answer_help_request() ||
+  if (answer_installation_query({run.paths, run.multilib}) || answer_help_request() ||
       answer_version_request() || answer_verbose_request())
     return final_exit_status(run.processes.greatest_status());
 

@@ -19,15 +19,6 @@
 #include "host/update-path.h"
 #include "options/opts.h"
 
-path_prefix exec_prefixes{{}, "exec"};
-path_prefix startfile_prefixes{{}, "startfile"};
-path_prefix include_prefixes{{}, "include"};
-
-std::optional<std::string> kiln_exec_prefix;
-std::optional<std::string> kiln_libexec_prefix;
-std::optional<std::string> target_sysroot_suffix;
-std::optional<std::string> target_sysroot_hdrs_suffix;
-
 namespace {
 
 bool ends_in_separator(std::string_view text) {
@@ -91,7 +82,7 @@ std::optional<std::vector<std::string>> startfile_prefix_words(
 
 }  // namespace
 
-void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
+void relocate_installation(search_paths &paths, const std::vector<cl_decoded_option> &decoded) {
   kiln_assert(!decoded.empty());
   bool keep_links = std::any_of(decoded.begin(), decoded.end(), [](const cl_decoded_option &d) {
     return d.option_index == OPT_no_canonical_prefixes;
@@ -101,17 +92,17 @@ void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
   const char *from_environment = std::getenv("KILN_EXEC_PREFIX");
   if (!from_environment) {
     const char *program = decoded[0].argument;
-    kiln_exec_prefix = relocate(program, standard_bindir_prefix, standard_exec_prefix);
-    kiln_libexec_prefix = relocate(program, standard_bindir_prefix, standard_libexec_prefix);
-    if (kiln_exec_prefix)
-      xputenv("KILN_EXEC_PREFIX=" + *kiln_exec_prefix);
+    paths.kiln_exec_prefix = relocate(program, standard_bindir_prefix, standard_exec_prefix);
+    paths.kiln_libexec_prefix = relocate(program, standard_bindir_prefix, standard_libexec_prefix);
+    if (paths.kiln_exec_prefix)
+      xputenv("KILN_EXEC_PREFIX=" + *paths.kiln_exec_prefix);
     return;
   }
-  kiln_exec_prefix = from_environment;
+  paths.kiln_exec_prefix = from_environment;
   // The appended word stands for a program inside the exec directory.
-  kiln_libexec_prefix = relocate(std::string(from_environment) + "kiln", standard_exec_prefix,
-                                 standard_libexec_prefix)
-                            .value_or(standard_libexec_prefix);
+  paths.kiln_libexec_prefix = relocate(std::string(from_environment) + "kiln", standard_exec_prefix,
+                                       standard_libexec_prefix)
+                                  .value_or(standard_libexec_prefix);
 }
 
 void report_unusable_exec_prefix() {
@@ -139,12 +130,12 @@ void report_unusable_exec_prefix() {
   }
 }
 
-void add_relocated_prefixes() {
-  if (!kiln_exec_prefix)
+void add_relocated_prefixes(search_paths &paths) {
+  if (!paths.kiln_exec_prefix)
     return;
   // An exec prefix ending in "/lib/kiln/" lies in the installation prefix
   // before that tail.
-  const std::string &prefix = *kiln_exec_prefix;
+  const std::string &prefix = *paths.kiln_exec_prefix;
   constexpr std::string_view tail = "/lib/kiln/";
   size_t length = prefix.size();
   if (length >= tail.size() &&
@@ -154,17 +145,18 @@ void add_relocated_prefixes() {
   // that update_path recognises the directories below it and KILN_ROOT and
   // ASMLINK_ROOT can redirect a relocated installation too.
   host::set_std_prefix(std::string_view(prefix).substr(0, length));
-  if (kiln_libexec_prefix)
-    add_prefix(exec_prefixes, *kiln_libexec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
-               false);
-  add_prefix(startfile_prefixes, prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+  if (paths.kiln_libexec_prefix)
+    add_prefix(paths.exec_prefixes, *paths.kiln_libexec_prefix, "KILN", ORDER_STANDARD,
+               SUFFIX_AND_PLAIN, false);
+  add_prefix(paths.startfile_prefixes, prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
 }
 
-void add_environment_prefixes() {
+void add_environment_prefixes(search_paths &paths) {
   if (const char *compiler_path = std::getenv("COMPILER_PATH")) {
     for (const std::string &directory : path_list_directories(compiler_path)) {
-      add_prefix(exec_prefixes, directory, nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
-      add_prefix(include_prefixes, directory, nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+      add_prefix(paths.exec_prefixes, directory, nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
+      add_prefix(paths.include_prefixes, directory, nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN,
+                 false);
     }
   }
   // LIBRARY_PATH and LPATH would add start-file directories in a native
@@ -172,73 +164,76 @@ void add_environment_prefixes() {
   // read, which happens later, so they are never read.
 }
 
-void add_b_option_prefix(const char *arg) {
+void add_b_option_prefix(search_paths &paths, const char *arg) {
   std::string directory = arg;
   if (!ends_in_separator(directory) && is_directory(directory, false))
     directory += host::dir_separator;
-  for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
+  for (path_prefix *list :
+       {&paths.exec_prefixes, &paths.startfile_prefixes, &paths.include_prefixes})
     add_prefix(*list, directory, nullptr, ORDER_B_OPTION, SUFFIX_AND_PLAIN, false);
 }
 
-void add_standard_prefixes() {
-  if (!kiln_exec_prefix) {
-    add_prefix(exec_prefixes, standard_libexec_prefix, "KILN", ORDER_STANDARD, SUFFIX_ONLY, false);
-    add_prefix(exec_prefixes, standard_libexec_prefix, "ASMLINK", ORDER_STANDARD,
+void add_standard_prefixes(search_paths &paths) {
+  if (!paths.kiln_exec_prefix) {
+    add_prefix(paths.exec_prefixes, standard_libexec_prefix, "KILN", ORDER_STANDARD, SUFFIX_ONLY,
+               false);
+    add_prefix(paths.exec_prefixes, standard_libexec_prefix, "ASMLINK", ORDER_STANDARD,
                SUFFIX_AND_MACHINE, false);
-    add_prefix(exec_prefixes, standard_exec_prefix, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_MACHINE,
-               false);
-    add_prefix(startfile_prefixes, standard_exec_prefix, "ASMLINK", ORDER_STANDARD, SUFFIX_ONLY,
-               false);
+    add_prefix(paths.exec_prefixes, standard_exec_prefix, "ASMLINK", ORDER_STANDARD,
+               SUFFIX_AND_MACHINE, false);
+    add_prefix(paths.startfile_prefixes, standard_exec_prefix, "ASMLINK", ORDER_STANDARD,
+               SUFFIX_ONLY, false);
   }
   // The target's own directory beside the installation's bin directory.
-  std::string tooldir = kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
+  std::string tooldir = paths.kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
                         tooldir_base_prefix + just_machine_suffix;
-  add_prefix(exec_prefixes, tooldir + "bin/", "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN, false);
-  add_prefix(startfile_prefixes, tooldir + "lib/", "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
-             true);
+  add_prefix(paths.exec_prefixes, tooldir + "bin/", "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+             false);
+  add_prefix(paths.startfile_prefixes, tooldir + "lib/", "ASMLINK", ORDER_STANDARD,
+             SUFFIX_AND_PLAIN, true);
 }
 
-void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of) {
+void add_machine_and_startfile_prefixes(search_paths &paths, const spec_words_evaluator &words_of) {
   if (is_native() && *spec_vars.md_exec_prefix)
-    add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
-               false);
+    add_prefix(paths.exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD,
+               SUFFIX_AND_PLAIN, false);
 
   if (auto suffix =
           sysroot_suffix_from_spec(words_of, spec_vars.sysroot_suffix_spec,
                                    "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
-    target_sysroot_suffix = suffix;
+    paths.target_sysroot_suffix = suffix;
   if (auto suffix = sysroot_suffix_from_spec(
           words_of, spec_vars.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
-    target_sysroot_hdrs_suffix = suffix;
+    paths.target_sysroot_hdrs_suffix = suffix;
 
   if (auto words = startfile_prefix_words(words_of)) {
     for (const std::string &word : *words)
-      add_sysrooted_prefix(startfile_prefixes, word, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
-                           true);
+      add_sysrooted_prefix(paths.startfile_prefixes, word, "ASMLINK", ORDER_STANDARD,
+                           SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
     return;
   }
   if (!is_native() && !command_line.target_system_root)
     return;
   for (const char *md_prefix : {spec_vars.md_startfile_prefix, spec_vars.md_startfile_prefix_1})
     if (*md_prefix)
-      add_sysrooted_prefix(startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
-                           true);
+      add_sysrooted_prefix(paths.startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD,
+                           SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
   // The standard start-file directory is relative to the installation, so
   // it is no directory of a target system.
   if (is_native())
-    add_prefix(startfile_prefixes,
-               kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
+    add_prefix(paths.startfile_prefixes,
+               paths.kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
                    standard_startfile_prefix,
                nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, true);
   for (const char *system_dir : {standard_startfile_prefix_1, standard_startfile_prefix_2})
-    add_sysrooted_prefix(startfile_prefixes, system_dir, "ASMLINK", ORDER_STANDARD,
-                         SUFFIX_AND_PLAIN, true);
+    add_sysrooted_prefix(paths.startfile_prefixes, system_dir, "ASMLINK", ORDER_STANDARD,
+                         SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
 }
 
-void append_machine_suffix_to_exec_prefix() {
-  if (kiln_exec_prefix)
-    *kiln_exec_prefix += machine_suffix;
+void append_machine_suffix_to_exec_prefix(search_paths &paths) {
+  if (paths.kiln_exec_prefix)
+    *paths.kiln_exec_prefix += machine_suffix;
 }
 
 void add_prefix(path_prefix &list, std::string_view directory, const char *key,
@@ -252,7 +247,7 @@ void add_prefix(path_prefix &list, std::string_view directory, const char *key,
 
 void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const char *key,
                           prefix_order order_class, prefix_suffix_rule suffix_rule,
-                          bool os_multilib_dir) {
+                          bool os_multilib_dir, const std::optional<std::string> &sysroot_suffix) {
   if (!host::is_absolute_path(directory))
     fatal_error("system path %qs is not absolute", std::string(directory).c_str());
   if (!command_line.target_system_root) {
@@ -262,7 +257,7 @@ void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const c
   std::string rooted = *command_line.target_system_root;
   if (ends_in_separator(rooted))
     rooted.pop_back();
-  rooted += target_sysroot_suffix.value_or("");
+  rooted += sysroot_suffix.value_or("");
   rooted += directory;
   add_prefix(list, rooted, "KILN", order_class, suffix_rule, os_multilib_dir);
 }
@@ -338,8 +333,10 @@ std::optional<std::string> find_a_file(const path_prefix &list, const multilib_s
                        });
 }
 
-std::string find_file(const multilib_selection &multilib, std::string_view name) {
-  return find_a_file(startfile_prefixes, multilib, name, R_OK, true).value_or(std::string(name));
+std::string find_file(const search_paths &paths, const multilib_selection &multilib,
+                      std::string_view name) {
+  return find_a_file(paths.startfile_prefixes, multilib, name, R_OK, true)
+      .value_or(std::string(name));
 }
 
 std::string build_search_list(const path_prefix &list, const multilib_selection &multilib,

@@ -64,21 +64,25 @@ struct path_prefix {
   const char *list_name;
 };
 
-extern path_prefix exec_prefixes;       // "exec": programs
-extern path_prefix startfile_prefixes;  // "startfile": start files, libraries, specs files
-extern path_prefix include_prefixes;    // "include": directories for %I
+// The search lists of one run and where the installation is. The run's
+// context (driver/run-context.h) holds one; a test makes its own.
+struct search_paths {
+  path_prefix exec_prefixes{{}, "exec"};            // programs
+  path_prefix startfile_prefixes{{}, "startfile"};  // start files, libraries, specs files
+  path_prefix include_prefixes{{}, "include"};      // directories for %I
 
-// Where the installation really is, when that is not its configured place:
-// PREFIX/lib/kiln/ and PREFIX/libexec/kiln/ relocated. The exec prefix is
-// unset when the installation is not relocated; the libexec prefix is then
-// the configured one.
-extern std::optional<std::string> kiln_exec_prefix;
-extern std::optional<std::string> kiln_libexec_prefix;
+  // Where the installation really is, when that is not its configured
+  // place: PREFIX/lib/kiln/ and PREFIX/libexec/kiln/ relocated. The exec
+  // prefix is unset when the installation is not relocated; the libexec
+  // prefix is then the configured one.
+  std::optional<std::string> kiln_exec_prefix;
+  std::optional<std::string> kiln_libexec_prefix;
 
-// Appended to the system root (--sysroot=) for libraries and for headers;
-// set from sysroot_suffix_spec and sysroot_hdrs_suffix_spec.
-extern std::optional<std::string> target_sysroot_suffix;
-extern std::optional<std::string> target_sysroot_hdrs_suffix;
+  // Appended to the system root (--sysroot=) for libraries and for headers;
+  // set from sysroot_suffix_spec and sysroot_hdrs_suffix_spec.
+  std::optional<std::string> target_sysroot_suffix;
+  std::optional<std::string> target_sysroot_hdrs_suffix;
+};
 
 // The steps that set up the lists, in the order the driver calls them.
 
@@ -86,30 +90,30 @@ extern std::optional<std::string> target_sysroot_hdrs_suffix;
 // program name); with -no-canonical-prefixes anywhere in `decoded` symbolic
 // links are not resolved. A location derived from the program name is
 // exported as KILN_EXEC_PREFIX for the children.
-void relocate_installation(const std::vector<cl_decoded_option> &decoded);
+void relocate_installation(search_paths &paths, const std::vector<cl_decoded_option> &decoded);
 // Reports a KILN_EXEC_PREFIX that cannot serve as the installation's
 // directory (empty, not ending in a separator, not a directory) as an error.
 void report_unusable_exec_prefix();
 // The relocated directories become the standard prefix of update_path and
 // the first program and start-file prefixes.
-void add_relocated_prefixes();
+void add_relocated_prefixes(search_paths &paths);
 // The directories of COMPILER_PATH, for programs and include files.
-void add_environment_prefixes();
+void add_environment_prefixes(search_paths &paths);
 // A -B argument, for programs, start files and include files, ahead of every
 // standard directory.
-void add_b_option_prefix(const char *arg);
+void add_b_option_prefix(search_paths &paths, const char *arg);
 // The configured directories (when not relocated) and the target's own bin
 // and lib directories.
-void add_standard_prefixes();
+void add_standard_prefixes(search_paths &paths);
 // The words a spec gives, or unset when its evaluation fails.
 using spec_words_evaluator =
     std::function<std::optional<std::vector<std::string>>(const char *spec)>;
 // After the specs files: the machine-description and start-file directories
 // and the sysroot suffixes, as the named specs say; `words_of` evaluates
 // them (the spec language lies above the search lists).
-void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of);
+void add_machine_and_startfile_prefixes(search_paths &paths, const spec_words_evaluator &words_of);
 // The relocated exec prefix gets the machine/version subdirectory.
-void append_machine_suffix_to_exec_prefix();
+void append_machine_suffix_to_exec_prefix(search_paths &paths);
 
 // Inserts `directory`, translated by update_path with `key` ("KILN",
 // "ASMLINK" or null), after the last entry whose class is not above
@@ -118,10 +122,11 @@ void add_prefix(path_prefix &list, std::string_view directory, const char *key,
                 prefix_order order_class, prefix_suffix_rule suffix_rule, bool os_multilib_dir);
 
 // add_prefix for a directory of the target system: it must be absolute
-// (fatal error otherwise) and moves below the system root when one is set.
+// (fatal error otherwise) and moves below the system root, with
+// `sysroot_suffix` after it, when one is set.
 void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const char *key,
                           prefix_order order_class, prefix_suffix_rule suffix_rule,
-                          bool os_multilib_dir);
+                          bool os_multilib_dir, const std::optional<std::string> &sysroot_suffix);
 
 // Receives each candidate directory; a result ends the enumeration.
 using path_callback = std::function<std::optional<std::string>(const std::string &directory)>;
@@ -142,7 +147,8 @@ std::optional<std::string> find_a_file(const path_prefix &list, const multilib_s
 
 // `name` as found for reading among the start-file prefixes (multilib
 // subdirectories included), else `name` itself.
-std::string find_file(const multilib_selection &multilib, std::string_view name);
+std::string find_file(const search_paths &paths, const multilib_selection &multilib,
+                      std::string_view name);
 
 // "NAME=" and the candidate directories of `list`, separated by the host's
 // path-list separator; with `check_dir` only those that are directories.

@@ -42,58 +42,64 @@ void separate_from_what_follows() {
   host::flush_standard_output();
 }
 
-void print_search_dirs(multilib_state &multilib) {
-  const multilib_selection &chosen = multilib.selection;
-  if (kiln_exec_prefix)
-    std::printf("install: %s%s\n", kiln_exec_prefix->c_str(), "");
+void print_search_dirs(const installation &run) {
+  const search_paths &paths = run.paths;
+  const multilib_selection &chosen = run.multilib.selection;
+  if (paths.kiln_exec_prefix)
+    std::printf("install: %s%s\n", paths.kiln_exec_prefix->c_str(), "");
   else
     std::printf("install: %s%s\n", standard_exec_prefix, machine_suffix);
-  std::printf("programs: %s\n", build_search_list(exec_prefixes, chosen, "", false, false).c_str());
+  std::printf("programs: %s\n",
+              build_search_list(paths.exec_prefixes, chosen, "", false, false).c_str());
   std::printf("libraries: %s\n",
-              build_search_list(startfile_prefixes, chosen, "", false, true).c_str());
+              build_search_list(paths.startfile_prefixes, chosen, "", false, true).c_str());
 }
 
-void print_file_name(multilib_state &multilib) {
-  std::printf("%s\n", find_file(multilib.selection, global_options.opt_print_file_name).c_str());
+void print_file_name(const installation &run) {
+  std::printf(
+      "%s\n",
+      find_file(run.paths, run.multilib.selection, global_options.opt_print_file_name).c_str());
 }
 
-void print_prog_name(multilib_state &multilib) {
+void print_prog_name(const installation &run) {
   const char *name = global_options.opt_print_prog_name;
   std::optional<std::string> found =
-      find_a_file(exec_prefixes, multilib.selection, name, X_OK, false);
+      find_a_file(run.paths.exec_prefixes, run.multilib.selection, name, X_OK, false);
   std::printf("%s\n", found ? found->c_str() : name);
 }
 
-void print_multi_lib(multilib_state &multilib) { print_multilib_info(multilib, stdout); }
+void print_multi_lib(const installation &run) { print_multilib_info(run.multilib, stdout); }
 
-void print_multi_directory(multilib_state &multilib) {
-  std::printf("%s\n", multilib.selection.multilib_dir.value_or(".").c_str());
+void print_multi_directory(const installation &run) {
+  std::printf("%s\n", run.multilib.selection.multilib_dir.value_or(".").c_str());
 }
 
-void print_multiarch(multilib_state &multilib) {
-  std::printf("%s\n", multilib.selection.multiarch_dir.value_or("").c_str());
+void print_multiarch(const installation &run) {
+  std::printf("%s\n", run.multilib.selection.multiarch_dir.value_or("").c_str());
 }
 
 // Nothing at all without --sysroot=.
-void print_sysroot(multilib_state &) {
+void print_sysroot(const installation &run) {
+  const search_paths &paths = run.paths;
   if (command_line.target_system_root)
     std::printf("%s%s\n", command_line.target_system_root->c_str(),
-                target_sysroot_suffix.value_or("").c_str());
+                paths.target_sysroot_suffix.value_or("").c_str());
 }
 
-void print_multi_os_directory(multilib_state &multilib) {
-  std::printf("%s\n", multilib.selection.multilib_os_dir.value_or(".").c_str());
+void print_multi_os_directory(const installation &run) {
+  std::printf("%s\n", run.multilib.selection.multilib_os_dir.value_or(".").c_str());
 }
 
-void print_sysroot_headers_suffix(multilib_state &) {
+void print_sysroot_headers_suffix(const installation &run) {
+  const search_paths &paths = run.paths;
   if (*spec_vars.sysroot_hdrs_suffix_spec == '\0')
     fatal_error("not configured with sysroot headers suffix");
-  std::printf("%s\n", target_sysroot_hdrs_suffix.value_or("").c_str());
+  std::printf("%s\n", paths.target_sysroot_hdrs_suffix.value_or("").c_str());
 }
 
 struct installation_query {
   bool (*asked)();
-  void (*answer)(multilib_state &multilib);
+  void (*answer)(const installation &run);
 };
 
 // In the order they are tested: only the first one asked is answered.
@@ -113,10 +119,10 @@ constexpr installation_query installation_queries[] = {
 
 }  // namespace
 
-bool answer_installation_query(multilib_state &multilib) {
+bool answer_installation_query(const installation &run) {
   for (const installation_query &query : installation_queries)
     if (query.asked()) {
-      query.answer(multilib);
+      query.answer(run);
       return true;
     }
   return false;

@@ -9,6 +9,7 @@
 
 struct command_line_state;
 struct multilib_state;
+struct search_paths;
 
 // The immediate query of `line` (-dumpmachine, -dumpversion, -dumpspecs,
 // --complete=), answered on standard output; false when none was asked.
@@ -23,9 +24,13 @@ int immediate_answer_status(const command_line_state &line);
 [[noreturn]] void end_run_with_immediate_answer();
 
 // The first installation query of the command line, in the fixed order of
-// the queries, answered on standard output; false when none was asked.
-// `multilib` is the run's, chosen already.
-bool answer_installation_query(multilib_state &multilib);
+// the queries, answered on standard output from what the run found of the
+// installation; false when none was asked.
+struct installation {
+  const search_paths &paths;
+  multilib_state &multilib;  // chosen already
+};
+bool answer_installation_query(const installation &run);
 
 // --help: the help text, and without -v the bug-report lines (true). With
 // -v a newline follows and the run goes on, so that the programs the driver

@@ -8,6 +8,7 @@
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
+#include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 
 struct command_line_state;
@@ -18,13 +19,14 @@ struct run_context {
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence, multilib.selection) {}
+        evaluator(runner, file_guards, sequence, paths, multilib.selection, this) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
   process_runner processes;  // runs the commands; the greatest child status
   echo_runner echoes;        // shows them under -###
   run_or_echo_runner runner;
+  search_paths paths;            // the search lists; where the installation is
   multilib_state multilib;       // the chosen library subdirectories
   main_sequence_state sequence;  // the current input, what each input gives the linker
   file_guard_state file_guards;  // the run's inputs and outputs; names of kept files

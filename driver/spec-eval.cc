@@ -224,7 +224,7 @@ void input_escape(spec_evaluator &ev) {
 // %D: -L for every startfile directory that exists and is not searched by
 // the linker anyway.
 void library_directories_escape(spec_evaluator &ev) {
-  for_each_path(startfile_prefixes, ev.multilib, true,
+  for_each_path(ev.paths.startfile_prefixes, ev.multilib, true,
                 [&](const std::string &dir) -> std::optional<std::string> {
                   if (is_directory(dir, true)) {
                     std::string option = "-L" + dir;
@@ -247,21 +247,22 @@ void include_options_escape(spec_evaluator &ev) {
     store_literal_argument(ev, "-imultiarch");
     store_literal_argument(ev, *ml.multiarch_dir);
   }
-  if (kiln_exec_prefix) {
+  const search_paths &paths = ev.paths;
+  if (paths.kiln_exec_prefix) {
     store_literal_argument(ev, "-iprefix");
-    store_literal_argument(ev, *kiln_exec_prefix);
+    store_literal_argument(ev, *paths.kiln_exec_prefix);
   }
   if (command_line.target_system_root_changed ||
-      (command_line.target_system_root && target_sysroot_hdrs_suffix)) {
+      (command_line.target_system_root && paths.target_sysroot_hdrs_suffix)) {
     store_literal_argument(ev, "-isysroot");
     store_literal_argument(ev, command_line.target_system_root.value_or("") +
-                                   target_sysroot_hdrs_suffix.value_or(""));
+                                   paths.target_sysroot_hdrs_suffix.value_or(""));
   }
   std::string fixed = "include-fixed";
   if (*spec_vars.sysroot_hdrs_suffix_spec && ml.multilib_dir)
     fixed += "/" + *ml.multilib_dir;
   for (const std::string &subdir : {std::string("include"), fixed})
-    for_each_path(include_prefixes, ml, false,
+    for_each_path(paths.include_prefixes, ml, false,
                   [&](const std::string &dir) -> std::optional<std::string> {
                     std::string candidate = dir + subdir;
                     if (is_directory(candidate, true)) {
@@ -316,8 +317,8 @@ const char *linker_option_escape(const char *spec, const char *p) {
 // Hands the words collected so far to the runner as one command group.
 int run_collected_command(spec_evaluator &ev) {
   kiln_assert(!ev.state.processing_spec_function);
-  command_group group =
-      build_command_group(ev.multilib, std::move(ev.state.argbuf), global_options.opt_wrapper);
+  command_group group = build_command_group(ev.paths, ev.multilib, std::move(ev.state.argbuf),
+                                            global_options.opt_wrapper);
   group.temp_base = ev.temp_filename;
   ev.state.argbuf.clear();
   ++ev.sequence.execution_count;
@@ -520,10 +521,10 @@ void end_going_arg(spec_evaluator &ev) {
   ev.state.arg_going = false;
   size_t base_name_start = std::exchange(ev.state.base_name_start, std::string::npos);
   if (ev.state.this_is_library_file)
-    text = find_file(ev.multilib, text.c_str());
+    text = find_file(ev.paths, ev.multilib, text.c_str());
   if (ev.state.this_is_linker_script) {
     std::optional<std::string> script =
-        find_a_file(startfile_prefixes, ev.multilib, text.c_str(), R_OK, true);
+        find_a_file(ev.paths.startfile_prefixes, ev.multilib, text.c_str(), R_OK, true);
     if (!script) {
       error("unable to locate default linker script %qs in the library search paths", text.c_str());
       return;
@@ -566,7 +567,7 @@ int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
 
 void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
   add_machine_and_startfile_prefixes(
-      [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
+      ev.paths, [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
         if (evaluate_spec_words(ev, spec) != 0)
           return std::nullopt;
         return ev.state.argbuf;
@@ -727,7 +728,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
           case 'R':
             if (command_line.target_system_root) {
               ev.state.obstack += *command_line.target_system_root;
-              ev.state.obstack += target_sysroot_suffix.value_or("");
+              ev.state.obstack += ev.paths.target_sysroot_suffix.value_or("");
             }
             break;
           case 'M':
@@ -816,7 +817,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(argv.size() - 1), argv.data(), CLASS_DRIVER);
   cl_option_handlers handlers;
-  set_option_handlers(&handlers);
+  set_option_handlers(&handlers, ev.run);
   size_t first_new = command_line.switches.size();
   for (size_t j = 1; j < decoded.size(); ++j) {
     const cl_decoded_option &option = decoded[j];

@@ -22,6 +22,8 @@ class command_runner;
 struct file_guard_state;
 struct main_sequence_state;
 struct multilib_selection;
+struct run_context;
+struct search_paths;
 
 // The state of the command being built. A spec function saves all of it,
 // evaluates its argument text in a fresh state and restores it afterwards.
@@ -59,24 +61,32 @@ struct spec_nesting_state {
 // The spec evaluator of one run: the command being built, the temporary
 // names made so far, how deep the evaluation nests, the runner that
 // receives each finished command group, the run's file guards, which
-// name the intermediate files that -save-temps keeps, and the main
+// name the intermediate files that -save-temps keeps, the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker, and the run's multilib. The run's context
+// linker, the run's search lists and its multilib. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
+  // `run`, the run the evaluator belongs to, is what the option handlers act
+  // for when a self spec's words are read as options (set_option_handlers);
+  // a test's own evaluator belongs to none.
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence, const multilib_selection &multilib)
+                 main_sequence_state &sequence, search_paths &paths,
+                 const multilib_selection &multilib, run_context *run = nullptr)
       : runner(&runner),
         file_guards(file_guards),
         sequence(sequence),
-        multilib(multilib) {}
+        paths(paths),
+        multilib(multilib),
+        run(run) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
+  search_paths &paths;                     // where programs and files are found
   const multilib_selection &multilib;      // the subdirectories of the file lookups, %I, %M
+  run_context *run;                        // null for a test's own evaluator
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -90,6 +100,7 @@ struct spec_evaluator : condition_host, spec_function_host {
 
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
+  const search_paths &search_lists() const override { return paths; }
   const std::vector<std::string> &words_of(const char *spec) override;
   const multilib_selection &chosen_multilib() const override { return multilib; }
 };
@@ -102,7 +113,8 @@ int run_spec(spec_evaluator &ev, const char *spec);
 // stay in `ev.state.argbuf` (the lines before it go to the runner).
 int evaluate_spec_words(spec_evaluator &ev, const char *spec);
 
-// add_machine_and_startfile_prefixes, with the specs evaluated by `ev`.
+// add_machine_and_startfile_prefixes on the search lists of `ev`, with the
+// specs evaluated by `ev`.
 void add_machine_and_startfile_prefixes(spec_evaluator &ev);
 
 // The scanner, which goes on in the current state: `inswitch` makes the

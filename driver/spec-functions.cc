@@ -209,22 +209,24 @@ spec_function_result version_compare_spec_function(spec_function_host &host,
 spec_function_result include_spec_function(spec_function_host &host,
                                            const spec_function_args &args) {
   require_argument_count(args, 1, "include");
+  const search_paths &paths = host.search_lists();
   const multilib_selection &multilib = host.chosen_multilib();
-  std::optional<std::string> found = find_a_file(startfile_prefixes, multilib, args[0], R_OK, true);
-  read_specs(multilib, found ? found->c_str() : args[0].c_str(), false, false);
+  std::optional<std::string> found =
+      find_a_file(paths.startfile_prefixes, multilib, args[0], R_OK, true);
+  read_specs(paths, multilib, found ? found->c_str() : args[0].c_str(), false, false);
   return std::nullopt;
 }
 
 spec_function_result find_file_spec_function(spec_function_host &host,
                                              const spec_function_args &args) {
   require_argument_count(args, 1, "find-file");
-  return find_file(host.chosen_multilib(), args[0]);
+  return find_file(host.search_lists(), host.chosen_multilib(), args[0]);
 }
 
 spec_function_result find_plugindir_spec_function(spec_function_host &host,
                                                   const spec_function_args &args) {
   require_argument_count(args, 0, "find-plugindir");
-  return "-iplugindir=" + find_file(host.chosen_multilib(), "plugin");
+  return "-iplugindir=" + find_file(host.search_lists(), host.chosen_multilib(), "plugin");
 }
 
 spec_function_result print_asm_header_spec_function(spec_function_host &,

@@ -14,6 +14,7 @@
 
 struct main_sequence_state;
 struct multilib_selection;
+struct search_paths;
 
 // The words a spec function receives.
 using spec_function_args = std::vector<std::string>;
@@ -26,6 +27,8 @@ class spec_function_host {
  public:
   // The current input and the run's outputs.
   virtual main_sequence_state &outputs() = 0;
+  // The run's search lists, on which the files that a call names are found.
+  virtual const search_paths &search_lists() const = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

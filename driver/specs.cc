@@ -160,9 +160,10 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(const multilib_selection &multilib, const char *filename, std::string_view text,
-                    bool main_file, bool user_file)
-      : multilib_(multilib),
+  specs_file_reader(const search_paths &paths, const multilib_selection &multilib,
+                    const char *filename, std::string_view text, bool main_file, bool user_file)
+      : paths_(paths),
+        multilib_(multilib),
         filename_(filename),
         text_(text),
         main_file_(main_file),
@@ -230,11 +231,12 @@ class specs_file_reader {
     if (at(pos) != '<' || at(line_end - 1) != '>')
       fatal_error("specs %%include syntax malformed after %ld characters", long(pos + 2));
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
-    std::optional<std::string> found = find_a_file(startfile_prefixes, multilib_, name, R_OK, true);
+    std::optional<std::string> found =
+        find_a_file(paths_.startfile_prefixes, multilib_, name, R_OK, true);
     if (found)
-      read_specs(multilib_, found->c_str(), false, user_file_);
+      read_specs(paths_, multilib_, found->c_str(), false, user_file_);
     else if (!missing_is_fine)
-      read_specs(multilib_, name.c_str(), false, user_file_);
+      read_specs(paths_, multilib_, name.c_str(), false, user_file_);
     else if (verbose())
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
   }
@@ -309,7 +311,8 @@ class specs_file_reader {
     }
   }
 
-  const multilib_selection &multilib_;  // where %include looks for files
+  const search_paths &paths_;           // where included files are found,
+  const multilib_selection &multilib_;  // with these subdirectories
   const char *filename_;
   std::string_view text_;
   bool main_file_;
@@ -415,8 +418,8 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-void read_specs(const multilib_selection &multilib, const char *filename, bool main_file,
-                bool user_file) {
+void read_specs(const search_paths &paths, const multilib_selection &multilib, const char *filename,
+                bool main_file, bool user_file) {
   if (include_depth == max_include_depth)
     fatal_error("%s: specs files included more than %d levels deep", filename, max_include_depth);
   // Counted down on every way out, a fatal error thrown in a fuzz run too.
@@ -425,7 +428,7 @@ void read_specs(const multilib_selection &multilib, const char *filename, bool m
     ~include_level() { --include_depth; }
   } level;
   const std::string text = load_specs(filename);
-  specs_file_reader(multilib, filename, text, main_file, user_file).read();
+  specs_file_reader(paths, multilib, filename, text, main_file, user_file).read();
 }
 
 void dump_specs(FILE *stream) {

@@ -14,6 +14,7 @@
 #include "driver/spec-values.h"
 
 struct multilib_selection;
+struct search_paths;
 
 // One named spec.
 struct spec_entry {
@@ -54,11 +55,12 @@ std::string load_specs(const char *filename);
 size_t skip_whitespace(std::string_view text, size_t pos);
 
 // Reads the specs file `filename` and applies it; %include finds its files
-// with the subdirectories of `multilib`. The installation's own files
-// (`main_file`) may not hold directives; `user_file` is recorded in every
-// spec the file sets. Every error in the file ends the process.
-void read_specs(const multilib_selection &multilib, const char *filename, bool main_file,
-                bool user_file);
+// on the start-file prefixes of `paths` with the subdirectories of
+// `multilib`. The installation's own files (`main_file`) may not hold
+// directives; `user_file` is recorded in every spec the file sets. Every
+// error in the file ends the process.
+void read_specs(const search_paths &paths, const multilib_selection &multilib, const char *filename,
+                bool main_file, bool user_file);
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.

@@ -28,6 +28,9 @@ struct cl_option_handlers {
   void (*on_wrong_language)(const cl_decoded_option *decoded, unsigned lang_mask);
   size_t handler_count;
   cl_option_handler_func handler_entries[3];
+  // What the handlers act on beyond the option variables (the driver's run);
+  // the option machinery only passes it on.
+  void *context = nullptr;
 };
 
 // Reports or handles one decoded option.

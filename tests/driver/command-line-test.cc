@@ -14,6 +14,9 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
+#include "driver/prefixes.h"
+#include "driver/run-context.h"
+#include "driver/spec-eval.h"
 #include "options/opts.h"
 #include "tests/driver/decode-support.h"
 #include "tests/driver/driver-state-support.h"
@@ -52,12 +55,13 @@ class CommandLineTest : public testing::Test {
   // the diagnostics printed (unless `capture` is false, for death tests).
   std::string record(std::vector<std::string> args, bool capture = true) {
     std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
+    run_context run(global_options, command_line);  // a run of its own: the -B prefixes
     if (!capture) {
-      process_command(decoded);
+      process_command(run, decoded);
       return "";
     }
     testing::internal::CaptureStderr();
-    process_command(decoded);
+    process_command(run, decoded);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -323,6 +327,24 @@ TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequenc
   reset();
   record({"-O2"});
   EXPECT_EQ(command_line.query, immediate_query::NONE);
+}
+
+TEST_F(CommandLineTest, BOptionsGoToTheSearchListsOfTheirRun) {
+  run_context run(global_options, command_line);
+  std::vector<std::string> storage;
+  std::vector<cl_decoded_option> decoded = decode_for_driver({"-Bone/", "-B", "two/"}, storage);
+  process_command(run, decoded);
+  // A self spec's -B reaches the run through the run's evaluator.
+  do_self_spec(run.evaluator, "-Bthree/");
+  for (const path_prefix *list :
+       {&run.paths.exec_prefixes, &run.paths.startfile_prefixes, &run.paths.include_prefixes}) {
+    SCOPED_TRACE(list->list_name);
+    std::vector<std::string> b_directories;
+    for (const prefix_entry &entry : list->entries)
+      if (entry.order_class == ORDER_B_OPTION)
+        b_directories.push_back(entry.directory);
+    EXPECT_EQ(b_directories, (std::vector<std::string>{"one/", "two/", "three/"}));
+  }
 }
 
 }  // namespace

@@ -27,12 +27,6 @@ inline void reset_driver_state() {
   diagnostic_initialize(global_dc, 0);
   clear_specs();
   compilers.clear();
-  for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
-    list->entries.clear();
-  kiln_exec_prefix.reset();
-  kiln_libexec_prefix.reset();
-  target_sysroot_suffix.reset();
-  target_sysroot_hdrs_suffix.reset();
   host::set_std_prefix(KILN_PREFIX);
   delete_temp_files();
   clear_failure_queue();

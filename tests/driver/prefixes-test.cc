@@ -84,8 +84,9 @@ class PrefixesTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
+  search_paths paths;
   multilib_selection multilib;
-  spec_evaluator evaluator{runner, guards, sequence, multilib};
+  spec_evaluator evaluator{runner, guards, sequence, paths, multilib};
 
   void SetUp() override {
     reset_state();
@@ -97,7 +98,10 @@ class PrefixesTest : public testing::Test {
   }
 
   // Forgets every prefix and setting an earlier step made.
-  static void reset_state() { reset_driver_state(); }
+  void reset_state() {
+    reset_driver_state();
+    paths = search_paths{};
+  }
 
   static void add(path_prefix &list, const std::string &dir, prefix_suffix_rule rule,
                   bool os = false) {
@@ -126,41 +130,45 @@ class PrefixesTest : public testing::Test {
 };
 
 TEST_F(PrefixesTest, BOptionEntriesPrecedeStandardOnesInCommandLineOrder) {
-  add(exec_prefixes, "/s1/", SUFFIX_AND_PLAIN);
-  add_prefix(exec_prefixes, "/b1/", nullptr, ORDER_B_OPTION, SUFFIX_AND_PLAIN, false);
-  add(exec_prefixes, "/s2/", SUFFIX_ONLY);
-  add_prefix(exec_prefixes, "/b2/", nullptr, ORDER_B_OPTION, SUFFIX_AND_PLAIN, false);
-  EXPECT_EQ(describe(exec_prefixes), (texts{"/b1/ r0 -B", "/b2/ r0 -B", "/s1/ r0", "/s2/ r1"}));
+  add(paths.exec_prefixes, "/s1/", SUFFIX_AND_PLAIN);
+  add_prefix(paths.exec_prefixes, "/b1/", nullptr, ORDER_B_OPTION, SUFFIX_AND_PLAIN, false);
+  add(paths.exec_prefixes, "/s2/", SUFFIX_ONLY);
+  add_prefix(paths.exec_prefixes, "/b2/", nullptr, ORDER_B_OPTION, SUFFIX_AND_PLAIN, false);
+  EXPECT_EQ(describe(paths.exec_prefixes),
+            (texts{"/b1/ r0 -B", "/b2/ r0 -B", "/s1/ r0", "/s2/ r1"}));
 }
 
 TEST_F(PrefixesTest, AddPrefixTranslatesWithItsKey) {
   ScopedEnv root("KILN_ROOT", "/r");
-  add_prefix(exec_prefixes, KILN_PREFIX "/lib/kiln/", "KILN", ORDER_STANDARD, SUFFIX_ONLY, false);
-  add_prefix(exec_prefixes, KILN_PREFIX "/lib/kiln/", nullptr, ORDER_STANDARD, SUFFIX_ONLY, false);
-  EXPECT_EQ(describe(exec_prefixes), (texts{"/r/lib/kiln/ r1", KILN_PREFIX "/lib/kiln/ r1"}));
+  add_prefix(paths.exec_prefixes, KILN_PREFIX "/lib/kiln/", "KILN", ORDER_STANDARD, SUFFIX_ONLY,
+             false);
+  add_prefix(paths.exec_prefixes, KILN_PREFIX "/lib/kiln/", nullptr, ORDER_STANDARD, SUFFIX_ONLY,
+             false);
+  EXPECT_EQ(describe(paths.exec_prefixes), (texts{"/r/lib/kiln/ r1", KILN_PREFIX "/lib/kiln/ r1"}));
 }
 
 TEST_F(PrefixesTest, BOptionGoesToEveryListAndGetsASlashOnlyForADirectory) {
   fs::create_directories(root_ + "/tools");
-  for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
+  for (path_prefix *list :
+       {&paths.exec_prefixes, &paths.startfile_prefixes, &paths.include_prefixes})
     add(*list, "/standard/", SUFFIX_AND_PLAIN);
-  add_b_option_prefix((root_ + "/tools").c_str());
-  add_b_option_prefix((root_ + "/pre-").c_str());  // no directory: a file-name prefix
-  add_b_option_prefix((root_ + "/tools/").c_str());
+  add_b_option_prefix(paths, (root_ + "/tools").c_str());
+  add_b_option_prefix(paths, (root_ + "/pre-").c_str());  // no directory: a file-name prefix
+  add_b_option_prefix(paths, (root_ + "/tools/").c_str());
   const texts expected =
       expand({"$T/tools/ r0 -B", "$T/pre- r0 -B", "$T/tools/ r0 -B", "/standard/ r0"}, root_);
-  EXPECT_EQ(describe(exec_prefixes), expected);
-  EXPECT_EQ(describe(startfile_prefixes), expected);
-  EXPECT_EQ(describe(include_prefixes), expected);
+  EXPECT_EQ(describe(paths.exec_prefixes), expected);
+  EXPECT_EQ(describe(paths.startfile_prefixes), expected);
+  EXPECT_EQ(describe(paths.include_prefixes), expected);
 }
 
 TEST_F(PrefixesTest, CompilerPathAddsProgramAndIncludeDirectories) {
   ScopedEnv path("COMPILER_PATH", "/cp1:/cp2/:");
-  add_environment_prefixes();
+  add_environment_prefixes(paths);
   const texts expected = {"/cp1/ r0", "/cp2/ r0", "./ r0"};
-  EXPECT_EQ(describe(exec_prefixes), expected);
-  EXPECT_EQ(describe(include_prefixes), expected);
-  EXPECT_TRUE(startfile_prefixes.entries.empty());
+  EXPECT_EQ(describe(paths.exec_prefixes), expected);
+  EXPECT_EQ(describe(paths.include_prefixes), expected);
+  EXPECT_TRUE(paths.startfile_prefixes.entries.empty());
 }
 
 TEST_F(PrefixesTest, CandidatesFollowSuffixRulesAndMultilibPasses) {
@@ -287,10 +295,10 @@ TEST_F(PrefixesTest, FindAFileForReadingOrExecution) {
 
 TEST_F(PrefixesTest, FindFileSearchesStartFilesAndFallsBackToTheName) {
   make_file(root_ + "/lib/m/libkiln.a", 0644);
-  add(startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
+  add(paths.startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
-  EXPECT_EQ(find_file(multilib, "libkiln.a"), root_ + "/lib/m/libkiln.a");
-  EXPECT_EQ(find_file(multilib, "libnone.a"), "libnone.a");
+  EXPECT_EQ(find_file(paths, multilib, "libkiln.a"), root_ + "/lib/m/libkiln.a");
+  EXPECT_EQ(find_file(paths, multilib, "libnone.a"), "libnone.a");
 }
 
 TEST_F(PrefixesTest, LinkerDirectoriesAreNoDirectoriesForTheLinker) {
@@ -359,10 +367,10 @@ TEST_F(PrefixesTest, XputenvSetsTheVariableAndEchoesItUnderVerbose) {
 TEST_F(PrefixesTest, PutenvFromPrefixesExportsExistingDirectories) {
   ScopedEnv variable("KILN_PREFIXES_TEST", nullptr);
   fs::create_directories(root_ + "/lib/m");
-  add(startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
-  add(startfile_prefixes, root_ + "/gone/", SUFFIX_AND_PLAIN);
+  add(paths.startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
+  add(paths.startfile_prefixes, root_ + "/gone/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
-  putenv_from_prefixes(startfile_prefixes, multilib, "KILN_PREFIXES_TEST", true);
+  putenv_from_prefixes(paths.startfile_prefixes, multilib, "KILN_PREFIXES_TEST", true);
   // Both passes: with the multilib directory, then without it.
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), (root_ + "/lib/m/:" + root_ + "/lib/").c_str());
 }
@@ -395,38 +403,38 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
     SCOPED_TRACE(c.what);
     reset_state();
     unsetenv("KILN_EXEC_PREFIX");
-    relocate_installation(decode(expand(c.args, root_)));
+    relocate_installation(paths, decode(expand(c.args, root_)));
     const std::string exec = expand(c.exec_prefix, root_);
     const std::string dir = exec.substr(0, exec.size() - std::string("lib/kiln/").size());
-    EXPECT_EQ(kiln_exec_prefix, exec);
-    EXPECT_EQ(kiln_libexec_prefix, dir + "libexec/kiln/");
+    EXPECT_EQ(paths.kiln_exec_prefix, exec);
+    EXPECT_EQ(paths.kiln_libexec_prefix, dir + "libexec/kiln/");
     EXPECT_STREQ(std::getenv("KILN_EXEC_PREFIX"), exec.c_str());
   }
 }
 
 TEST_F(RelocationTest, RelocatedDirectoriesComeFirstAndTheToolDirectoryFollows) {
-  relocate_installation(decode({root_ + "/bin/kiln"}));
-  add_relocated_prefixes();
-  add_standard_prefixes();
+  relocate_installation(paths, decode({root_ + "/bin/kiln"}));
+  add_relocated_prefixes(paths);
+  add_standard_prefixes(paths);
   const std::string tooldir = "$T/bin/../lib/kiln/" + M + "../../../../" + J;
-  EXPECT_EQ(describe(exec_prefixes),
+  EXPECT_EQ(describe(paths.exec_prefixes),
             expand({"$T/bin/../libexec/kiln/ r0", tooldir + "bin/ r0"}, root_));
-  EXPECT_EQ(describe(startfile_prefixes),
+  EXPECT_EQ(describe(paths.startfile_prefixes),
             expand({"$T/bin/../lib/kiln/ r0", tooldir + "lib/ r0 os"}, root_));
-  EXPECT_TRUE(include_prefixes.entries.empty());
-  append_machine_suffix_to_exec_prefix();
-  EXPECT_EQ(kiln_exec_prefix, root_ + "/bin/../lib/kiln/" + M);
+  EXPECT_TRUE(paths.include_prefixes.entries.empty());
+  append_machine_suffix_to_exec_prefix(paths);
+  EXPECT_EQ(paths.kiln_exec_prefix, root_ + "/bin/../lib/kiln/" + M);
 }
 
 TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
   ScopedEnv variable("KILN_EXEC_PREFIX", "/kiln-env/lib/kiln/");
-  relocate_installation(decode({root_ + "/bin/kiln"}));
-  EXPECT_EQ(kiln_exec_prefix, "/kiln-env/lib/kiln/");
-  EXPECT_EQ(kiln_libexec_prefix, "/kiln-env/lib/kiln/../../libexec/kiln/");
-  add_relocated_prefixes();
+  relocate_installation(paths, decode({root_ + "/bin/kiln"}));
+  EXPECT_EQ(paths.kiln_exec_prefix, "/kiln-env/lib/kiln/");
+  EXPECT_EQ(paths.kiln_libexec_prefix, "/kiln-env/lib/kiln/../../libexec/kiln/");
+  add_relocated_prefixes(paths);
   // The directories do not exist, so their "DIR/.." pairs go.
-  EXPECT_EQ(describe(exec_prefixes), (texts{"/kiln-env/libexec/kiln/ r0"}));
-  EXPECT_EQ(describe(startfile_prefixes), (texts{"/kiln-env/lib/kiln/ r0"}));
+  EXPECT_EQ(describe(paths.exec_prefixes), (texts{"/kiln-env/libexec/kiln/ r0"}));
+  EXPECT_EQ(describe(paths.startfile_prefixes), (texts{"/kiln-env/lib/kiln/ r0"}));
   // The installation prefix before "/lib/kiln/" became the standard prefix,
   // so KILN_ROOT redirects the directories below it.
   ScopedEnv root("KILN_ROOT", "/r");
@@ -437,31 +445,32 @@ TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
 
 TEST_F(RelocationTest, EnvironmentPrefixInItsConfiguredPlaceKeepsTheConfiguredLibexec) {
   ScopedEnv variable("KILN_EXEC_PREFIX", standard_exec_prefix);
-  relocate_installation(decode({root_ + "/bin/kiln"}));
-  EXPECT_EQ(kiln_exec_prefix, standard_exec_prefix);
-  EXPECT_EQ(kiln_libexec_prefix, standard_libexec_prefix);
+  relocate_installation(paths, decode({root_ + "/bin/kiln"}));
+  EXPECT_EQ(paths.kiln_exec_prefix, standard_exec_prefix);
+  EXPECT_EQ(paths.kiln_libexec_prefix, standard_libexec_prefix);
 }
 
 TEST_F(RelocationTest, DriverInItsConfiguredPlaceUsesTheConfiguredDirectories) {
   ScopedEnv kiln("KILN_ROOT", root_.c_str());
   ScopedEnv asmlink("ASMLINK_ROOT", (root_ + "/asm").c_str());
   relocate_installation(
-      decode({std::string(standard_bindir_prefix) + "kiln", "-no-canonical-prefixes"}));
-  EXPECT_FALSE(kiln_exec_prefix);
+      paths, decode({std::string(standard_bindir_prefix) + "kiln", "-no-canonical-prefixes"}));
+  EXPECT_FALSE(paths.kiln_exec_prefix);
   EXPECT_EQ(std::getenv("KILN_EXEC_PREFIX"), nullptr);
-  add_relocated_prefixes();
-  add_standard_prefixes();
+  add_relocated_prefixes(paths);
+  add_standard_prefixes(paths);
   // Nothing below the roots exists, so the tool directory collapses.
-  EXPECT_EQ(describe(exec_prefixes), expand({"$T/libexec/kiln/ r1", "$T/asm/libexec/kiln/ r2",
-                                             "$T/asm/lib/kiln/ r2", "$T/asm/" + J + "bin/ r0"},
-                                            root_));
-  EXPECT_EQ(describe(startfile_prefixes),
+  EXPECT_EQ(describe(paths.exec_prefixes),
+            expand({"$T/libexec/kiln/ r1", "$T/asm/libexec/kiln/ r2", "$T/asm/lib/kiln/ r2",
+                    "$T/asm/" + J + "bin/ r0"},
+                   root_));
+  EXPECT_EQ(describe(paths.startfile_prefixes),
             expand({"$T/asm/lib/kiln/ r1", "$T/asm/" + J + "lib/ r0 os"}, root_));
 }
 
 TEST_F(PrefixesTest, SysrootedPrefixesMustBeAbsolute) {
-  EXPECT_EXIT(add_sysrooted_prefix(startfile_prefixes, "lib/", "KILN", ORDER_STANDARD,
-                                   SUFFIX_AND_PLAIN, true),
+  EXPECT_EXIT(add_sysrooted_prefix(paths.startfile_prefixes, "lib/", "KILN", ORDER_STANDARD,
+                                   SUFFIX_AND_PLAIN, true, std::nullopt),
               testing::ExitedWithCode(1),
               exactly("kiln: fatal error: system path 'lib/' is not absolute\n"
                       "compilation terminated.\n"));
@@ -486,18 +495,17 @@ TEST_F(PrefixesTest, SysrootedPrefixesMoveBelowTheSystemRoot) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    startfile_prefixes.entries.clear();
+    paths.startfile_prefixes.entries.clear();
     command_line.target_system_root = c.sysroot;
-    target_sysroot_suffix = c.suffix;
-    add_sysrooted_prefix(startfile_prefixes, "/usr/lib/", "ASMLINK", ORDER_STANDARD,
-                         SUFFIX_AND_PLAIN, true);
-    EXPECT_EQ(describe(startfile_prefixes), texts{c.expected + " r0 os"});
+    add_sysrooted_prefix(paths.startfile_prefixes, "/usr/lib/", "ASMLINK", ORDER_STANDARD,
+                         SUFFIX_AND_PLAIN, true, c.suffix);
+    EXPECT_EQ(describe(paths.startfile_prefixes), texts{c.expected + " r0 os"});
   }
 }
 
 TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
   host::set_std_prefix("/kiln-std");
-  kiln_exec_prefix = root_ + "/lib/kiln/";
+  paths.kiln_exec_prefix = root_ + "/lib/kiln/";
   struct {
     const char *what;
     const char *cross_compile;
@@ -574,9 +582,9 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    exec_prefixes.entries.clear();
-    startfile_prefixes.entries.clear();
-    target_sysroot_suffix.reset();
+    paths.exec_prefixes.entries.clear();
+    paths.startfile_prefixes.entries.clear();
+    paths.target_sysroot_suffix.reset();
     clear_specs();
     spec_vars.cross_compile = c.cross_compile;
     spec_vars.md_exec_prefix = c.md_exec_prefix;
@@ -585,9 +593,9 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
     spec_vars.sysroot_suffix_spec = c.sysroot_suffix_spec;
     command_line.target_system_root = c.sysroot;
     add_machine_and_startfile_prefixes(evaluator);
-    EXPECT_EQ(describe(exec_prefixes), c.exec);
-    EXPECT_EQ(describe(startfile_prefixes), expand(c.startfile, root_));
-    EXPECT_EQ(target_sysroot_suffix, c.suffix);
+    EXPECT_EQ(describe(paths.exec_prefixes), c.exec);
+    EXPECT_EQ(describe(paths.startfile_prefixes), expand(c.startfile, root_));
+    EXPECT_EQ(paths.target_sysroot_suffix, c.suffix);
   }
 }
 
@@ -609,8 +617,8 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    target_sysroot_suffix.reset();
-    target_sysroot_hdrs_suffix.reset();
+    paths.target_sysroot_suffix.reset();
+    paths.target_sysroot_hdrs_suffix.reset();
     clear_specs();
     spec_vars.sysroot_suffix_spec = c.suffix_spec;
     spec_vars.sysroot_hdrs_suffix_spec = c.hdrs_spec;
@@ -618,8 +626,8 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
     testing::internal::CaptureStderr();
     add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);
-    EXPECT_EQ(target_sysroot_suffix, c.suffix);
-    EXPECT_EQ(target_sysroot_hdrs_suffix, c.hdrs_suffix);
+    EXPECT_EQ(paths.target_sysroot_suffix, c.suffix);
+    EXPECT_EQ(paths.target_sysroot_hdrs_suffix, c.hdrs_suffix);
   }
 }
 

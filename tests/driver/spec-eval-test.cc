@@ -84,8 +84,9 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   recording_runner other_runner;
   file_guard_state other_guards;
   main_sequence_state other_sequence;
+  search_paths other_paths;
   multilib_selection other_multilib;
-  spec_evaluator other(other_runner, other_guards, other_sequence, other_multilib);
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_paths, other_multilib);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);

@@ -40,13 +40,13 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
+  search_paths paths;
   multilib_selection multilib;
-  spec_evaluator evaluator{runner, guards, sequence, multilib};
+  spec_evaluator evaluator{runner, guards, sequence, paths, multilib};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
     unsetenv(variable);
-    startfile_prefixes.entries.clear();
     clear_specs();
   }
 
@@ -307,7 +307,8 @@ class SpecFunctionsFileTest : public SpecFunctionsTest {
  protected:
   void SetUp() override {
     SpecFunctionsTest::SetUp();
-    startfile_prefixes.entries = {{dir_.path() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false}};
+    paths.startfile_prefixes.entries = {
+        {dir_.path() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false}};
     cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(elsewhere_.path());
   }

@@ -12,6 +12,7 @@
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
+#include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -46,6 +47,7 @@ class SpecFixture : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
+  search_paths paths;
   multilib_selection multilib;
-  spec_evaluator evaluator{runner, guards, sequence, multilib};
+  spec_evaluator evaluator{runner, guards, sequence, paths, multilib};
 };

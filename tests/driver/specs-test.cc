@@ -39,8 +39,6 @@ class SpecsTest : public testing::Test {
   void SetUp() override {
     reset_driver_state();
     init_compilers();
-    saved_startfile_prefixes_ = startfile_prefixes;
-    startfile_prefixes.entries.clear();
     dir_ = fs::temp_directory_path() / ("kiln-specs-test-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
@@ -48,7 +46,6 @@ class SpecsTest : public testing::Test {
     clear_specs();
     init_compilers();
     global_options.opt_v = 0;
-    startfile_prefixes = saved_startfile_prefixes_;
     fs::remove_all(dir_);
   }
 
@@ -63,7 +60,7 @@ class SpecsTest : public testing::Test {
 
   // Reads `content` as a specs file.
   void read(const std::string &content, bool main_file = false, bool user_file = false) {
-    read_specs(multilib, write("specs", content).c_str(), main_file, user_file);
+    read_specs(paths_, multilib, write("specs", content).c_str(), main_file, user_file);
   }
 
   std::string dump() {
@@ -90,8 +87,8 @@ class SpecsTest : public testing::Test {
   }
 
   fs::path dir_;
-  path_prefix saved_startfile_prefixes_;
-  multilib_selection multilib;  // where %include looks: the top directories
+  search_paths paths_;          // where %include finds files,
+  multilib_selection multilib;  // with the top directories
 };
 
 // --- Building the list and defining specs ---
@@ -488,7 +485,7 @@ TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
   std::string path = write("r", "%rename lib_ads lib_ads_old\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(multilib, path.c_str(), false, false);
+  read_specs(paths_, multilib, path.c_str(), false, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\nrename spec lib_ads to lib_ads_old\n");
 }
@@ -496,7 +493,7 @@ TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
 TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
   init_spec();
   write("prefix/inc.specs", "*from_prefix:\nP\n");
-  startfile_prefixes.entries.push_back(
+  paths_.startfile_prefixes.entries.push_back(
       {(dir_ / "prefix").string() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false});
   read("%include <inc.specs>\n*after:\nA\n", false, true);
   EXPECT_STREQ(lookup_spec_text("from_prefix"), "P");
@@ -521,14 +518,14 @@ TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
   std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(multilib, path.c_str(), false, false);
+  read_specs(paths_, multilib, path.c_str(), false, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
   EXPECT_STREQ(lookup_spec_text("after"), "A");
 
   global_options.opt_v = 0;
   testing::internal::CaptureStderr();
-  read_specs(multilib, path.c_str(), false, false);
+  read_specs(paths_, multilib, path.c_str(), false, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -583,7 +580,7 @@ TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
   init_spec();
   std::string path = write("clash", "%rename asm cpp\n");
   EXPECT_EXIT(
-      read_specs(multilib, path.c_str(), false, false), testing::ExitedWithCode(1),
+      read_specs(paths_, multilib, path.c_str(), false, false), testing::ExitedWithCode(1),
       testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
 }
 
@@ -592,7 +589,7 @@ TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
   std::string missing = (dir_ / "missing.specs").string();
   EXPECT_EXIT(load_specs(missing.c_str()), testing::ExitedWithCode(1),
               testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
-  EXPECT_EXIT(read_specs(multilib, dir_.c_str(), false, false), testing::ExitedWithCode(1),
+  EXPECT_EXIT(read_specs(paths_, multilib, dir_.c_str(), false, false), testing::ExitedWithCode(1),
               testing::Eq("kiln: error: " + dir_.string() + ": Is a directory\n"));
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
@@ -644,7 +641,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
     before.emplace_back(entry->spec_name, entry->text());
   const std::string link_command = spec_vars.link_command_spec;
 
-  read_specs(multilib, write("dumped", first).c_str(), false, true);
+  read_specs(paths_, multilib, write("dumped", first).c_str(), false, true);
 
   ASSERT_EQ(named_specs().size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
@@ -660,7 +657,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
   EXPECT_EQ(compilers.size(), 87u);
   // Read back once more, the listing stays exactly the same.
   std::string second = dump();
-  read_specs(multilib, write("dumped-again", second).c_str(), false, true);
+  read_specs(paths_, multilib, write("dumped-again", second).c_str(), false, true);
   EXPECT_EQ(dump(), second);
 }
 

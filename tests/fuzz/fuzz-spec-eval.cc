@@ -11,6 +11,7 @@
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
+#include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     echo_runner echoes(command_line);
     file_guard_state guards;
     main_sequence_state sequence;
+    search_paths paths;
     multilib_selection multilib;
-    spec_evaluator evaluator(echoes, guards, sequence, multilib);
+    spec_evaluator evaluator(echoes, guards, sequence, paths, multilib);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

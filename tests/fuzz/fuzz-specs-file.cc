@@ -9,6 +9,7 @@
 
 #include "driver/compilers.h"
 #include "driver/multilib.h"
+#include "driver/prefixes.h"
 #include "driver/specs.h"
 #include "fuzz-harness.h"
 
@@ -41,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_compilers();
     clear_specs();
     init_spec();
+    search_paths paths;
     const multilib_selection multilib;
-    read_specs(multilib, path, false, true);
+    read_specs(paths, multilib, path, false, true);
   });
   return 0;
 }
