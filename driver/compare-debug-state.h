@@ -44,7 +44,8 @@ struct compare_debug_state {
   std::vector<switch_record> switches_debug_check[2];
   std::string random_seed;  // shared by one input's two compilations
 };
-extern compare_debug_state compare_debug_mode;
 
 // Whether the second compilation's specs are being evaluated.
-inline bool in_second_compilation() { return compare_debug_mode.compare_debug < 0; }
+inline bool in_second_compilation(const compare_debug_state &mode) {
+  return mode.compare_debug < 0;
+}

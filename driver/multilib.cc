@@ -118,8 +118,8 @@ std::string_view option_name(std::string_view argument) {
 }
 
 // An argument holds when its option is in use, or, with "!", when it is not.
-bool argument_holds(std::string_view argument) {
-  return used_arg(option_name(argument)) != is_negated(argument);
+bool argument_holds(const command_line_state &line, std::string_view argument) {
+  return used_arg(line, option_name(argument)) != is_negated(argument);
 }
 
 const std::vector<std::string> &default_multilib_options() {
@@ -170,10 +170,10 @@ std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
 // The options implied by the live switches, then every default that its
 // group lists and that no option of the group already in the table
 // overrides.
-std::vector<std::string> find_options_in_use() {
+std::vector<std::string> find_options_in_use(const command_line_state &line) {
   std::vector<std::string> in_use;
   std::vector<match_pair> pairs = read_matches();
-  for (const switch_record &s : command_line.switches) {
+  for (const switch_record &s : line.switches) {
     if (s.live_state & SWITCH_STATE_IGNORED)
       continue;
     auto pair = std::find_if(pairs.begin(), pairs.end(),
@@ -190,14 +190,15 @@ std::vector<std::string> find_options_in_use() {
   return in_use;
 }
 
-bool some_exclusion_holds() {
+bool some_exclusion_holds(const command_line_state &line) {
   const char *text = spec_vars.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
     if (!arguments)
       fatal_error("multilib exclusions %qs is invalid", text);
-    if (std::all_of(arguments->begin(), arguments->end(), argument_holds))
+    if (std::all_of(arguments->begin(), arguments->end(),
+                    [&](std::string_view argument) { return argument_holds(line, argument); }))
       return true;
   }
   return false;
@@ -221,7 +222,7 @@ bool take_os_directories(std::string_view path) {
 // The first entry whose arguments hold, defaults counting as holding, gives
 // the compiler directory; the first whose arguments all really hold and
 // whose path names an OS directory gives that and ends the search.
-void select_entries() {
+void select_entries(const command_line_state &line) {
   std::string text = std::string(spec_vars.multilib_select) + spec_vars.multilib_reuse;
   description_reader reader(text);
   bool accepted = false;
@@ -233,7 +234,7 @@ void select_entries() {
     bool ok = true, all_hold = true;
     for (size_t i = 0; ok && i < entry->arguments.size(); ++i) {
       std::string_view argument = entry->arguments[i];
-      bool held = argument_holds(argument);
+      bool held = argument_holds(line, argument);
       all_hold = all_hold && held;
       ok = held || default_arg(option_name(argument));
     }
@@ -308,18 +309,18 @@ void assemble_multilib_specs() {
   spec_vars.multilib_defaults = join(multilib_defaults_raw, " ");
 }
 
-bool used_arg(std::string_view option) {
+bool used_arg(const command_line_state &line, std::string_view option) {
   if (!tables.multilib_options_in_use)
-    tables.multilib_options_in_use = find_options_in_use();
+    tables.multilib_options_in_use = find_options_in_use(line);
   return contains(*tables.multilib_options_in_use, option);
 }
 
 bool default_arg(std::string_view option) { return contains(default_multilib_options(), option); }
 
-void set_multilib_dir() {
-  if (some_exclusion_holds())
+void set_multilib_dir(const command_line_state &line) {
+  if (some_exclusion_holds(line))
     return;
-  select_entries();
+  select_entries(line);
   if (!multilib.multilib_dir && multilib.multilib_os_dir == ".")
     multilib.multilib_os_dir.reset();
   else if (multilib.multilib_dir && !multilib.multilib_os_dir)

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+struct command_line_state;
+
 struct multilib_selection {
   // The compiler multilib directory; unset for the top directory.
   std::optional<std::string> multilib_dir;
@@ -40,14 +42,14 @@ void assemble_multilib_specs();
 // switch implies it through multilib_matches, or it is a default that no
 // option of its group overrides. The options in use are worked out on the
 // first call and kept.
-bool used_arg(std::string_view option);
+bool used_arg(const command_line_state &line, std::string_view option);
 
 // Whether `option` is one of multilib_defaults (built on first need, kept).
 bool default_arg(std::string_view option);
 
 // Chooses the multilib for the recorded switches and sets `multilib`; runs
 // once, after the specs files are read and the switches validated.
-void set_multilib_dir();
+void set_multilib_dir(const command_line_state &line);
 
 // The -print-multi-lib listing: one "DIR;@opt@opt" line per variant.
 void print_multilib_info(FILE *stream);

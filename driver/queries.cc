@@ -42,7 +42,7 @@ void separate_from_what_follows() {
   host::flush_standard_output();
 }
 
-void print_search_dirs() {
+void print_search_dirs(const command_line_state &) {
   if (kiln_exec_prefix)
     std::printf("install: %s%s\n", kiln_exec_prefix->c_str(), "");
   else
@@ -51,34 +51,38 @@ void print_search_dirs() {
   std::printf("libraries: %s\n", build_search_list(startfile_prefixes, "", false, true).c_str());
 }
 
-void print_file_name() {
+void print_file_name(const command_line_state &) {
   std::printf("%s\n", find_file(global_options.opt_print_file_name).c_str());
 }
 
-void print_prog_name() {
+void print_prog_name(const command_line_state &) {
   const char *name = global_options.opt_print_prog_name;
   std::optional<std::string> found = find_a_file(exec_prefixes, name, X_OK, false);
   std::printf("%s\n", found ? found->c_str() : name);
 }
 
-void print_multi_lib() { print_multilib_info(stdout); }
+void print_multi_lib(const command_line_state &) { print_multilib_info(stdout); }
 
-void print_multi_directory() { std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str()); }
+void print_multi_directory(const command_line_state &) {
+  std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str());
+}
 
-void print_multiarch() { std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str()); }
+void print_multiarch(const command_line_state &) {
+  std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str());
+}
 
 // Nothing at all without --sysroot=.
-void print_sysroot() {
-  if (command_line.target_system_root)
-    std::printf("%s%s\n", command_line.target_system_root->c_str(),
+void print_sysroot(const command_line_state &line) {
+  if (line.target_system_root)
+    std::printf("%s%s\n", line.target_system_root->c_str(),
                 target_sysroot_suffix.value_or("").c_str());
 }
 
-void print_multi_os_directory() {
+void print_multi_os_directory(const command_line_state &) {
   std::printf("%s\n", multilib.multilib_os_dir.value_or(".").c_str());
 }
 
-void print_sysroot_headers_suffix() {
+void print_sysroot_headers_suffix(const command_line_state &) {
   if (*spec_vars.sysroot_hdrs_suffix_spec == '\0')
     fatal_error("not configured with sysroot headers suffix");
   std::printf("%s\n", target_sysroot_hdrs_suffix.value_or("").c_str());
@@ -86,7 +90,7 @@ void print_sysroot_headers_suffix() {
 
 struct installation_query {
   bool (*asked)();
-  void (*answer)();
+  void (*answer)(const command_line_state &line);
 };
 
 // In the order they are tested: only the first one asked is answered.
@@ -106,10 +110,10 @@ constexpr installation_query installation_queries[] = {
 
 }  // namespace
 
-bool answer_installation_query() {
+bool answer_installation_query(const command_line_state &line) {
   for (const installation_query &query : installation_queries)
     if (query.asked()) {
-      query.answer();
+      query.answer(line);
       return true;
     }
   return false;
@@ -126,8 +130,8 @@ void display_help() {
   }
 }
 
-bool answer_help_request() {
-  if (!command_line.print_help_list)
+bool answer_help_request(const command_line_state &line) {
+  if (!line.print_help_list)
     return false;
   display_help();
   if (verbose()) {
@@ -139,8 +143,8 @@ bool answer_help_request() {
   return true;
 }
 
-bool answer_version_request() {
-  if (!command_line.print_version)
+bool answer_version_request(const command_line_state &line) {
+  if (!line.print_version)
     return false;
   std::printf("%s %s%s\n", progname, KILN_PKGVERSION, KILN_VERSION);
   std::fputs(version_notice, stdout);
@@ -151,14 +155,14 @@ bool answer_version_request() {
   return true;
 }
 
-bool answer_verbose_request() {
+bool answer_verbose_request(const command_line_state &line) {
   if (!verbose())
     return false;
   fnotice(stderr, "Target: %s\n", spec_machine);
   fnotice(stderr, "Configured with: %s\n", KILN_CONFIGURED_WITH);
   fnotice(stderr, "Thread model: %s\n", "single");
   fnotice(stderr, "kiln version %s %s\n", KILN_VERSION, KILN_PKGVERSION);
-  return command_line.infiles.empty();
+  return line.infiles.empty();
 }
 
 void print_bug_report_instructions() {
@@ -194,9 +198,9 @@ int immediate_answer_status(const command_line_state &line) {
   return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
 }
 
-void end_run_with_immediate_answer() {
-  answer_immediate_query(command_line);
-  host::xexit(immediate_answer_status(command_line));
+void end_run_with_immediate_answer(const command_line_state &line) {
+  answer_immediate_query(line);
+  host::xexit(immediate_answer_status(line));
 }
 
 void print_completions(const char *prefix) {

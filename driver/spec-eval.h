@@ -19,8 +19,12 @@
 #include "driver/spec-functions.h"
 
 class command_runner;
+struct command_line_state;
+struct compare_debug_state;
 struct file_guard_state;
 struct main_sequence_state;
+struct run_context;
+class switch_name_index;
 
 // The state of the command being built. A spec function saves all of it,
 // evaluates its argument text in a fresh state and restores it afterwards.
@@ -65,10 +69,16 @@ struct spec_nesting_state {
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence)
+                 main_sequence_state &sequence, command_line_state &line,
+                 switch_name_index &switch_index, compare_debug_state &compare_debug,
+                 run_context &run)
       : runner(&runner),
         file_guards(file_guards),
-        sequence(sequence) {}
+        sequence(sequence),
+        line(line),
+        switch_index(switch_index),
+        compare_debug(compare_debug),
+        run(run) {}
 
   spec_eval_state state;
   command_runner *runner;
@@ -78,15 +88,24 @@ struct spec_evaluator : condition_host, spec_function_host {
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
 
+  command_line_state &line;            // the switches, inputs and settings
+  switch_name_index &switch_index;     // the switches of `line` by name
+  compare_debug_state &compare_debug;  // the phase, and the other switch set
+  // The run, whose option handlers read the options that a self spec gives.
+  run_context &run;
+
   // What the conditions ask of the evaluator.
   int scan_text(const char *text, int inswitch, const char *soft_matched_part) override;
   const char *&suffix_subst() override { return state.suffix_subst; }
   const main_sequence_state &input_sequence() const override { return sequence; }
   void enter_nesting(const char *text) override;
   void leave_nesting() override { --nesting.nesting; }
+  command_line_state &recorded_line() override { return line; }
+  switch_name_index &switches_by_name() override { return switch_index; }
 
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
+  compare_debug_state &compare_debug_mode() override { return compare_debug; }
   const std::vector<std::string> &words_of(const char *spec) override;
 };
 

@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+struct command_line_state;
+struct compare_debug_state;
 struct main_sequence_state;
+class switch_name_index;
 
 // The words a spec function receives.
 using spec_function_args = std::vector<std::string>;
@@ -25,6 +28,11 @@ class spec_function_host {
  public:
   // The current input and the run's outputs.
   virtual main_sequence_state &outputs() = 0;
+  // The recorded switches and inputs, and the switches' index by name.
+  virtual command_line_state &recorded_line() = 0;
+  virtual switch_name_index &switches_by_name() = 0;
+  // The phase of compare-debug mode and what its compilations share.
+  virtual compare_debug_state &compare_debug_mode() = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

@@ -44,13 +44,13 @@ class MultilibTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_driver_state();
+    line = command_line_state{};
     assemble_multilib_specs();
     init_spec();
   }
   void TearDown() override {
     clear_specs();
     clear_multilib_selection();
-    command_line = command_line_state{};
   }
 
   // The multilib specs as a specs file would set them.
@@ -63,14 +63,14 @@ class MultilibTest : public testing::Test {
   }
 
   // Switches as the command line records them, each written with its "-".
-  static void given(const words &switches) {
+  void given(const words &switches) {
     for (const std::string &s : switches)
-      save_switch(s.c_str(), 0, nullptr, false, true);
+      save_switch(line, s.c_str(), 0, nullptr, false, true);
   }
 
   // set_multilib_dir's results as "DIR OSDIR ARCHDIR", "-" for unset.
-  static std::string selected() {
-    set_multilib_dir();
+  std::string selected() {
+    set_multilib_dir(line);
     auto shown = [](const std::optional<std::string> &dir) { return dir.value_or("-"); };
     return shown(multilib.multilib_dir) + " " + shown(multilib.multilib_os_dir) + " " +
            shown(multilib.multiarch_dir);
@@ -86,6 +86,8 @@ class MultilibTest : public testing::Test {
     std::free(text);
     return result;
   }
+
+  command_line_state line;  // the switches the multilib is chosen for
 };
 
 TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
@@ -98,8 +100,8 @@ TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
   EXPECT_TRUE(default_arg("mcall-sysv"));
   for (const char *text : {"mbi", "mbigx", "mbig mcall-sysv", "", "mlittle"})
     EXPECT_FALSE(default_arg(text)) << text;
-  EXPECT_FALSE(used_arg("mbig"));
-  EXPECT_FALSE(used_arg("mlittle"));
+  EXPECT_FALSE(used_arg(line, "mbig"));
+  EXPECT_FALSE(used_arg(line, "mlittle"));
 }
 
 TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
@@ -124,7 +126,7 @@ TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
 TEST_F(MultilibTest, AnIgnoredSwitchImpliesNothing) {
   describe(". !mlittle;le mlittle;", "mlittle mlittle");
   given({"-mlittle"});
-  command_line.switches[0].live_state |= SWITCH_STATE_IGNORED;
+  line.switches[0].live_state |= SWITCH_STATE_IGNORED;
   EXPECT_EQ(selected(), "- - -");
 }
 
@@ -200,8 +202,8 @@ TEST_F(MultilibTest, DefaultsAreInUseUnlessTheirGroupIsOverridden) {
     set_spec("multilib_options", c.options, false);
     describe(". ;", "mlittle mlittle;mcall-aix mcall-aix");
     given(c.switches);
-    EXPECT_EQ(used_arg("mbig"), c.mbig) << c.options;
-    EXPECT_EQ(used_arg("mcall-sysv"), c.mcall_sysv) << c.options;
+    EXPECT_EQ(used_arg(line, "mbig"), c.mbig) << c.options;
+    EXPECT_EQ(used_arg(line, "mcall-sysv"), c.mcall_sysv) << c.options;
   }
 }
 
@@ -289,7 +291,7 @@ TEST_F(MultilibTest, MalformedDescriptionsAreFatal) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, c.matches, c.exclusions, c.reuse);
-    EXPECT_EXIT(set_multilib_dir(), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
+    EXPECT_EXIT(set_multilib_dir(line), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
         << c.message;
   }
 }

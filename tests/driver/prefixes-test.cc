@@ -20,6 +20,7 @@
 #include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/multilib.h"
+#include "driver/run-context.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "host/lrealpath.h"
@@ -83,7 +84,9 @@ class PrefixesTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  run_context run{global_options};  // the command line, with its system root
+  spec_evaluator evaluator{runner, guards, sequence, run.line, run.switch_index, run.compare_debug,
+                           run};
 
   void SetUp() override {
     reset_state();
@@ -459,7 +462,7 @@ TEST_F(RelocationTest, DriverInItsConfiguredPlaceUsesTheConfiguredDirectories) {
 }
 
 TEST_F(PrefixesTest, SysrootedPrefixesMustBeAbsolute) {
-  EXPECT_EXIT(add_sysrooted_prefix(startfile_prefixes, "lib/", "KILN", ORDER_STANDARD,
+  EXPECT_EXIT(add_sysrooted_prefix(startfile_prefixes, run.line, "lib/", "KILN", ORDER_STANDARD,
                                    SUFFIX_AND_PLAIN, true),
               testing::ExitedWithCode(1),
               exactly("kiln: fatal error: system path 'lib/' is not absolute\n"
@@ -486,9 +489,9 @@ TEST_F(PrefixesTest, SysrootedPrefixesMoveBelowTheSystemRoot) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     startfile_prefixes.entries.clear();
-    command_line.target_system_root = c.sysroot;
+    run.line.target_system_root = c.sysroot;
     target_sysroot_suffix = c.suffix;
-    add_sysrooted_prefix(startfile_prefixes, "/usr/lib/", "ASMLINK", ORDER_STANDARD,
+    add_sysrooted_prefix(startfile_prefixes, run.line, "/usr/lib/", "ASMLINK", ORDER_STANDARD,
                          SUFFIX_AND_PLAIN, true);
     EXPECT_EQ(describe(startfile_prefixes), texts{c.expected + " r0 os"});
   }
@@ -582,7 +585,7 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
     spec_vars.md_startfile_prefix = c.md_startfile_prefix;
     spec_vars.startfile_prefix_spec = c.startfile_prefix_spec;
     spec_vars.sysroot_suffix_spec = c.sysroot_suffix_spec;
-    command_line.target_system_root = c.sysroot;
+    run.line.target_system_root = c.sysroot;
     add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(describe(exec_prefixes), c.exec);
     EXPECT_EQ(describe(startfile_prefixes), expand(c.startfile, root_));

@@ -16,6 +16,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/prefixes.h"
+#include "driver/run-context.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "options/opts.h"
@@ -39,7 +40,9 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  run_context run{global_options};  // the command line the functions read
+  spec_evaluator evaluator{runner, guards, sequence, run.line, run.switch_index, run.compare_debug,
+                           run};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
@@ -54,14 +57,14 @@ class SpecFunctionsTest : public testing::Test {
     return evaluator.state.argbuf;
   }
 
-  static void add_switch(const std::string &name, std::vector<std::string> arguments = {},
-                         uint32_t live_state = 0) {
+  void add_switch(const std::string &name, std::vector<std::string> arguments = {},
+                  uint32_t live_state = 0) {
     switch_record s;
     s.name = name;
     s.arguments = std::move(arguments);
     s.live_state = live_state;
     s.in_option_table = true;
-    command_line.switches.push_back(s);
+    run.line.switches.push_back(s);
   }
 
   static constexpr const char *variable = "KILN_SPEC_FUNCTION_TEST";
@@ -286,7 +289,7 @@ TEST_F(SpecFunctionsTest, IfExistsNeedsAReadableAbsolutePath) {
 // ---- replace-outfile, remove-outfile ----
 
 TEST_F(SpecFunctionsTest, OutfileFunctionsChangeOnlyTheInputSlots) {
-  command_line.infiles.resize(3);
+  run.line.infiles.resize(3);
   // The fourth slot is a language's extra slot, out of the functions' reach.
   sequence.outfiles = {"a.o", std::nullopt, "A.o", "a.o"};
   EXPECT_EQ(evaluate("%:replace-outfile(a.o /tmp/b.o)"), words{});
@@ -379,7 +382,7 @@ TEST_F(SpecFunctionsTest, VersionCompareOperators) {
   for (const auto &c : cases) {
     std::string spec = std::string("%:version-compare(") + c.arguments + " mversion= -DNEW)";
     SCOPED_TRACE(spec + " with " + std::to_string(c.switch_values.size()) + " switches");
-    command_line.switches.clear();
+    run.line.switches.clear();
     add_switch("mversionx");  // does not begin with the prefix
     for (const std::string &value : c.switch_values)
       add_switch("mversion=" + value);
