@@ -2,7 +2,9 @@
 // (`switches`), the ordered input files (`infiles`), the option lists for the
 // preprocessor, assembler and linker, and the driver's own settings, all made
 // by `process_command` from the decoded options. The driver's own options act
-// here, through `driver_handle_option`.
+// here, through `driver_handle_option`. Each run has its command line, which
+// the run's context holds; the option handlers reach it through the context
+// that `set_option_handlers` gives them.
 #pragma once
 
 #include <cstdint>
@@ -123,9 +125,11 @@ struct command_line_state {
 
 // What recording the command line asks of the search lists, the specs and
 // -fcompare-debug, in the order process_command reaches it. The main sequence
-// provides the table, so that the command line depends on none of them.
+// provides the table, so that the command line depends on none of them. The
+// entries that act on the run are given its context, which only the main
+// sequence can see into (driver/run-context.h includes this module).
 struct command_line_handler_table {
-  // The command line that the run records.
+  // The command line of `run`, which its option handlers record into.
   command_line_state &(*command_line_of)(run_context &run);
   // Sets the "version" spec from the version number.
   void (*set_compiler_version)(std::string_view version);

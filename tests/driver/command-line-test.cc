@@ -310,6 +310,19 @@ TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
   reset();
 }
 
+TEST_F(CommandLineTest, EachRunRecordsIntoItsOwnCommandLine) {
+  record({"-O2", "-fcompare-debug"});
+  run_context other(global_options);
+  std::vector<std::string> storage;
+  std::vector<cl_decoded_option> decoded = decode_for_driver({"-g"}, storage);
+  process_command(other, decoded);
+  expect_switches({{"O2", {}, false, true}, {"fcompare-debug=-gtoggle", {}, false, true}});
+  EXPECT_EQ(compare_debug().compare_debug, COMPARE_DEBUG_FIRST);
+  ASSERT_EQ(other.line.switches.size(), 1u);
+  EXPECT_EQ(other.line.switches[0].name, "g");
+  EXPECT_EQ(other.compare_debug.compare_debug, COMPARE_DEBUG_OFF);
+}
+
 TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequence) {
   struct {
     std::vector<std::string> args;
