@@ -28,9 +28,9 @@ struct file_guard_state {
   std::map<std::string, int> next_numbers;
 };
 
-// The -o names of `line`, in command-line order, but for standard output ("-o -")
-// and files that are not regular ("-o /dev/null"), which are never in the
-// way of a user's file.
+// The -o names of `line`, in command-line order, but for standard output
+// ("-o -") and files that are not regular ("-o /dev/null"), which are never
+// in the way of a user's file.
 std::vector<std::string> output_file_names(const command_line_state &line);
 
 // Reports as errors the outputs that would overwrite an input of the run and

@@ -11,14 +11,13 @@
 struct command_line_state;
 struct switch_record;
 
-// The recorded switches by name, so that a condition finds the switches it
-// names without comparing its name with every switch. Each distinct name is
-// a group, found through an open hash table, with its run of switches in
-// switch order; the groups are also kept sorted by name, so that a starred
-// atom finds the names it begins with by a binary search. Switches saved
-// since the index was made are added to it as long as the array holds them
-// where it did; the index is made again when the array moved or was
-// replaced (as compare-debug mode does).
+// The index of one command line's switches. Each distinct name is a group,
+// found through an open hash table, with its run of switches in switch
+// order; the groups are also kept sorted by name, so that a starred atom
+// finds the names it begins with by a binary search. Switches saved since
+// the index was made are added to it as long as the array holds them where
+// it did; the index is made again when the array moved or was replaced (as
+// compare-debug mode does).
 class switch_name_index {
  public:
   // The index of the switches of `line`, which must outlive it.
