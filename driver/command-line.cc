@@ -18,52 +18,41 @@
 #include "host/pex-common.h"
 #include "options/opts-suggest.h"
 
-// Never destroyed: a long command line makes many switches, and freeing
-// them one by one at exit would only cost time. The exit handlers may still
-// read it.
-command_line_state &command_line = *new command_line_state;
-
 namespace {
-unsigned long switches_saved = 0;
-unsigned long switch_removals = 0;  // calls of note_switches_removed
-
-// COLLECT_KILN_OPTIONS as last set and the switch set it was made from. A
-// text of every switch is long on a long command line, and most commands
-// follow one another with the same switches.
-struct collect_options_made {
-  const switch_record *switches = nullptr;
-  size_t count = 0;
-  unsigned long saved = 0;
-  unsigned long removals = 0;
-  const char *value = nullptr;  // what getenv gave just after
-};
-collect_options_made collect_options;
-
 // Whether the variable still holds the text made from the current switches.
-bool collect_options_current() {
-  const collect_options_made &made = collect_options;
-  return made.value && made.switches == command_line.switches.data() &&
-         made.count == command_line.switches.size() && made.saved == switches_saved &&
-         made.removals == switch_removals && getenv("COLLECT_KILN_OPTIONS") == made.value;
+bool collect_options_current(const command_line_state &line) {
+  const collect_options_made &made = line.collect_options;
+  return made.value && made.switches == line.switches.data() &&
+         made.count == line.switches.size() && made.saved == line.switches_saved &&
+         made.removals == line.switch_removals && getenv("COLLECT_KILN_OPTIONS") == made.value;
+}
+
+// The run that the handlers record into (set_option_handlers).
+run_context &run_of(const cl_option_handlers *handlers) {
+  return *static_cast<run_context *>(handlers->context);
+}
+
+command_line_state &line_of(const cl_option_handlers *handlers) {
+  return command_line_handlers.command_line_of(run_of(handlers));
 }
 }  // namespace
 
-unsigned long switch_generation() { return switches_saved; }
+unsigned long switch_generation(const command_line_state &line) { return line.switches_saved; }
 
-void note_switches_removed() { ++switch_removals; }
+void note_switches_removed(command_line_state &line) { ++line.switch_removals; }
 
-void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
-                 bool in_option_table) {
-  ++switches_saved;
-  switch_record &s = command_line.switches.emplace_back();
+void save_switch(command_line_state &line, const char *spelling, size_t n_args,
+                 const char *const *args, bool accepted, bool in_option_table) {
+  ++line.switches_saved;
+  switch_record &s = line.switches.emplace_back();
   s.name = spelling + 1;
   s.arguments.assign(args, args + n_args);
   s.accepted = accepted;
   s.in_option_table = in_option_table;
 }
 
-void add_infile(const std::string &name, const char *language) {
-  infile &f = command_line.infiles.emplace_back();
+void add_infile(command_line_state &line, const std::string &name, const char *language) {
+  infile &f = line.infiles.emplace_back();
   f.file_name = name;
   if (language)
     f.language_name = language;
@@ -75,13 +64,15 @@ bool compile_input_file_p(const main_sequence_state &sequence, const infile &fil
 
 namespace {
 
-void add_preprocessor_option(std::string_view text) {
-  command_line.preprocessor_options.emplace_back(text);
+void add_preprocessor_option(command_line_state &line, std::string_view text) {
+  line.preprocessor_options.emplace_back(text);
 }
-void add_assembler_option(std::string_view text) {
-  command_line.assembler_options.emplace_back(text);
+void add_assembler_option(command_line_state &line, std::string_view text) {
+  line.assembler_options.emplace_back(text);
 }
-void add_linker_option(std::string_view text) { command_line.linker_options.emplace_back(text); }
+void add_linker_option(command_line_state &line, std::string_view text) {
+  line.linker_options.emplace_back(text);
+}
 
 // Calls `add` for every piece of `text` between commas, empty ones included.
 template <typename F>
@@ -98,109 +89,105 @@ void for_each_comma_piece(const char *text, F add) {
 
 // A switch saved the default way: its canonical elements, the first as the
 // spelling and the others as its arguments.
-void save_canonical_switch(const cl_decoded_option &decoded, bool accepted, bool in_table) {
-  save_switch(decoded.canonical_form[0], decoded.canonical_form_count - 1,
+void save_canonical_switch(command_line_state &line, const cl_decoded_option &decoded,
+                           bool accepted, bool in_table) {
+  save_switch(line, decoded.canonical_form[0], decoded.canonical_form_count - 1,
               &decoded.canonical_form[1], accepted, in_table);
-}
-
-// The run the driver's handlers act for (set_option_handlers).
-run_context &run_of(const cl_option_handlers &handlers) {
-  kiln_assert(handlers.context);
-  return *static_cast<run_context *>(handlers.context);
 }
 
 // The driver's action for one of its own options; returns whether the option
 // is then saved as a switch the default way, and with what acceptance.
 enum class then_save { no, not_accepted, accepted };
 
-then_save act_on_driver_option(const cl_decoded_option &decoded,
-                               const cl_option_handlers &handlers) {
+then_save act_on_driver_option(run_context &run, command_line_state &line,
+                               const cl_decoded_option &decoded) {
   const char *arg = decoded.argument;
   switch (decoded.option_index) {
     case OPT__hash_hash_hash:
-      ++command_line.verbose_only_flag;
+      ++line.verbose_only_flag;
       global_options.opt_v = 1;
       return then_save::no;
     case OPT__help:
-      command_line.print_help_list = true;
-      add_assembler_option("--help");
-      add_linker_option("--help");
+      line.print_help_list = true;
+      add_assembler_option(line, "--help");
+      add_linker_option(line, "--help");
       return then_save::not_accepted;
     case OPT__help_eq:
-      command_line.print_subprocess_help = SUBPROCESS_HELP_CLASSES;
+      line.print_subprocess_help = SUBPROCESS_HELP_CLASSES;
       return then_save::not_accepted;
     case OPT__target_help:
-      command_line.print_subprocess_help = SUBPROCESS_HELP_TARGET;
-      add_assembler_option("--target-help");
-      add_linker_option("--target-help");
+      line.print_subprocess_help = SUBPROCESS_HELP_TARGET;
+      add_assembler_option(line, "--target-help");
+      add_linker_option(line, "--target-help");
       return then_save::not_accepted;
     case OPT__version:
-      command_line.print_version = true;
-      add_assembler_option("--version");
-      add_linker_option("--version");
+      line.print_version = true;
+      add_assembler_option(line, "--version");
+      add_linker_option(line, "--version");
       return then_save::not_accepted;
     case OPT__sysroot_eq:
-      command_line.target_system_root = arg;
-      command_line.target_system_root_changed = true;
+      line.target_system_root = arg;
+      line.target_system_root_changed = true;
       return then_save::no;
     case OPT_B:
-      command_line_handlers.add_b_option_prefix(run_of(handlers), arg);
+      command_line_handlers.add_b_option_prefix(run, arg);
       return then_save::accepted;
     case OPT_F:
     case OPT_L: {
       std::string joined = std::string(decoded.option_index == OPT_F ? "-F" : "-L") + arg;
-      save_switch(joined.c_str(), 0, nullptr, false, true);
+      save_switch(line, joined.c_str(), 0, nullptr, false, true);
       return then_save::no;
     }
     case OPT_Wa_comma:
-      for_each_comma_piece(arg, add_assembler_option);
+      for_each_comma_piece(arg, [&](std::string_view piece) { add_assembler_option(line, piece); });
       return then_save::no;
     case OPT_Wp_comma:
-      for_each_comma_piece(arg, add_preprocessor_option);
+      for_each_comma_piece(arg,
+                           [&](std::string_view piece) { add_preprocessor_option(line, piece); });
       return then_save::no;
     case OPT_Wl_comma:
-      for_each_comma_piece(arg, [](std::string_view piece) {
-        add_infile(std::string(piece), LINKER_INPUT_LANGUAGE);
+      for_each_comma_piece(arg, [&](std::string_view piece) {
+        add_infile(line, std::string(piece), LINKER_INPUT_LANGUAGE);
       });
       return then_save::no;
     case OPT_Xassembler:
-      add_assembler_option(arg);
+      add_assembler_option(line, arg);
       return then_save::no;
     case OPT_Xpreprocessor:
-      add_preprocessor_option(arg);
+      add_preprocessor_option(line, arg);
       return then_save::no;
     case OPT_Xlinker:
-      add_infile(arg, LINKER_INPUT_LANGUAGE);
+      add_infile(line, arg, LINKER_INPUT_LANGUAGE);
       return then_save::no;
     case OPT_l:
-      add_infile(std::string("-l") + arg, LINKER_INPUT_LANGUAGE);
+      add_infile(line, std::string("-l") + arg, LINKER_INPUT_LANGUAGE);
       return then_save::no;
     case OPT_o:
-      command_line.have_o = true;
-      command_line.save_temps_prefix = arg;
-      save_switch("-o", 1, &arg, false, true);
+      line.have_o = true;
+      line.save_temps_prefix = arg;
+      save_switch(line, "-o", 1, &arg, false, true);
       return then_save::no;
     case OPT_x:
       if (std::strcmp(arg, "none") == 0) {
-        command_line.spec_lang.reset();
+        line.spec_lang.reset();
       } else {
-        command_line.spec_lang = arg;
-        command_line.last_language_n_infiles = int(command_line.infiles.size());
+        line.spec_lang = arg;
+        line.last_language_n_infiles = int(line.infiles.size());
       }
       return then_save::no;
     case OPT_save_temps:
-      command_line.save_temps_flag = SAVE_TEMPS_CWD;
+      line.save_temps_flag = SAVE_TEMPS_CWD;
       return then_save::accepted;
     case OPT_save_temps_eq:
       if (std::strcmp(arg, "cwd") == 0)
-        command_line.save_temps_flag = SAVE_TEMPS_CWD;
+        line.save_temps_flag = SAVE_TEMPS_CWD;
       else if (std::strcmp(arg, "obj") == 0 || std::strcmp(arg, "object") == 0)
-        command_line.save_temps_flag = SAVE_TEMPS_OBJ;
+        line.save_temps_flag = SAVE_TEMPS_OBJ;
       else
         fatal_error("%qs is an unknown -save-temps option", decoded.typed_text);
       return then_save::not_accepted;
     case OPT_specs_eq:
-      command_line.user_specs.emplace_back(arg);
+      line.user_specs.emplace_back(arg);
       return then_save::accepted;
     case OPT_pipe:
     case OPT_static_libkiln:
@@ -210,8 +197,8 @@ then_save act_on_driver_option(const cl_decoded_option &decoded,
       return then_save::accepted;
     case OPT_time_eq:
       // Close-on-exec: the children must not inherit the report.
-      command_line.report_times_to_file.reset(std::fopen(arg, "ae"));
-      if (!command_line.report_times_to_file)
+      line.report_times_to_file.reset(std::fopen(arg, "ae"));
+      if (!line.report_times_to_file)
         error("cannot open %qs for %<-time=%>: %m", arg);
       return then_save::no;
     case OPT_wrapper:
@@ -222,23 +209,23 @@ then_save act_on_driver_option(const cl_decoded_option &decoded,
     case OPT_fcompare_debug:
     case OPT_fcompare_debug_eq:
     case OPT_fcompare_debug_second:
-      command_line_handlers.record_compare_debug_option(decoded);
+      command_line_handlers.record_compare_debug_option(run, decoded);
       return then_save::no;
     case OPT_print_libkiln_file_name:
       global_options.opt_print_file_name = "libkiln.a";
       return then_save::no;
     case OPT_dumpmachine:
-      command_line.query = immediate_query::DUMPMACHINE;
+      line.query = immediate_query::DUMPMACHINE;
       return then_save::no;
     case OPT_dumpversion:
-      command_line.query = immediate_query::DUMPVERSION;
+      line.query = immediate_query::DUMPVERSION;
       return then_save::no;
     case OPT__complete_eq:
-      command_line.query = immediate_query::COMPLETE;
-      command_line.completion_prefix = arg;
+      line.query = immediate_query::COMPLETE;
+      line.completion_prefix = arg;
       return then_save::no;
     case OPT_dumpspecs:
-      command_line.query = immediate_query::DUMPSPECS;
+      line.query = immediate_query::DUMPSPECS;
       return then_save::no;
     // Options whose member the option machinery has already set, and the
     // relocation choice that process_command looks for before any option
@@ -281,29 +268,29 @@ const char *file_to_check(const char *text) {
   return archive;
 }
 
-void record_input_file(const char *text) {
+void record_input_file(command_line_state &line, const char *text) {
   const char *checked = file_to_check(text);
   if (std::strcmp(checked, "-") != 0 && access(checked, F_OK) != 0) {
     perror_with_name(checked);
     return;
   }
-  add_infile(text, command_line.spec_lang ? command_line.spec_lang->c_str() : nullptr);
+  add_infile(line, text, line.spec_lang ? line.spec_lang->c_str() : nullptr);
 }
 
 // -save-temps=obj: the base of the intermediate files is the -o name less
 // its suffix.
-void settle_save_temps_prefix() {
-  if (command_line.save_temps_flag != SAVE_TEMPS_OBJ || !command_line.save_temps_prefix) {
-    command_line.save_temps_prefix.reset();
+void settle_save_temps_prefix(command_line_state &line) {
+  if (line.save_temps_flag != SAVE_TEMPS_OBJ || !line.save_temps_prefix) {
+    line.save_temps_prefix.reset();
     return;
   }
-  std::string &prefix = *command_line.save_temps_prefix;
+  std::string &prefix = *line.save_temps_prefix;
   size_t base = prefix.find_last_of(host::dir_separator);
   base = base == std::string::npos ? 0 : base + 1;
   size_t dot = prefix.rfind('.');
   if (dot != std::string::npos && dot >= base)
     prefix.resize(dot);
-  command_line.save_temps_length = prefix.size();
+  line.save_temps_length = prefix.size();
 }
 
 bool is_compile_only(unsigned index) { return index == OPT_c || index == OPT_S || index == OPT_E; }
@@ -319,22 +306,25 @@ bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
   kiln_assert(kind == DIAG_UNSPECIFIED);
   kiln_assert(location == 0);
   kiln_assert(dc == global_dc);
-  then_save save = act_on_driver_option(*decoded, *handlers);
+  command_line_state &line = line_of(handlers);
+  then_save save = act_on_driver_option(run_of(handlers), line, *decoded);
   if (save != then_save::no)
-    save_canonical_switch(*decoded, save == then_save::accepted, true);
+    save_canonical_switch(line, *decoded, save == then_save::accepted, true);
   return true;
 }
 
-bool driver_unknown_option_callback(const cl_decoded_option *decoded) {
+bool driver_unknown_option_callback(const cl_decoded_option *decoded,
+                                    const cl_option_handlers *handlers) {
   // An unknown -Wno- option may still mean something to the compiler
   // proper, so a spec that passes -W options on accepts it.
   bool maybe_warning = std::strncmp(decoded->argument, "-Wno-", 5) == 0 &&
                        !(decoded->error_bits & BAD_NEGATIVE_FORM);
-  save_canonical_switch(*decoded, false, maybe_warning);
+  save_canonical_switch(line_of(handlers), *decoded, false, maybe_warning);
   return false;
 }
 
-void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask) {
+void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask,
+                                const cl_option_handlers *handlers) {
   if (cl_options[decoded->option_index].driver_rejects) {
     // A suggestion is for an option typed alone, not for one with arguments.
     std::string suggestion;
@@ -346,18 +336,18 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_
       error("unrecognized command line option %qs; did you mean %qs?", decoded->typed_text,
             suggestion.c_str());
   } else {
-    save_canonical_switch(*decoded, false, true);
+    save_canonical_switch(line_of(handlers), *decoded, false, true);
   }
 }
 
-void set_option_handlers(cl_option_handlers *handlers, run_context *run) {
+void set_option_handlers(cl_option_handlers *handlers, run_context &run) {
   handlers->on_unknown = driver_unknown_option_callback;
   handlers->on_wrong_language = driver_wrong_lang_callback;
   handlers->handler_count = 3;
   handlers->handler_entries[0] = {driver_handle_option, CLASS_DRIVER};
   handlers->handler_entries[1] = {common_handle_option, CLASS_COMMON};
   handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
-  handlers->context = run;
+  handlers->context = &run;
 }
 
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded) {
@@ -374,58 +364,57 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
 }
 
 void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options) {
-  command_line.switches.clear();
-  command_line.infiles.clear();
-  command_line.added_libraries = 0;
+  command_line_state &line = command_line_handlers.command_line_of(run);
+  line.switches.clear();
+  line.infiles.clear();
+  line.added_libraries = 0;
   std::string_view version = KILN_VERSION;
   command_line_handlers.set_compiler_version(version.substr(0, version.find(' ')));
 
   // Before relocation, which may set the variable for the children.
   command_line_handlers.report_unusable_exec_prefix();
   command_line_handlers.relocate_installation(run, decoded_options);
-  lang_specific_driver(decoded_options, &command_line.added_libraries);
+  lang_specific_driver(decoded_options, &line.added_libraries);
   command_line_handlers.add_relocated_prefixes(run);
   command_line_handlers.add_environment_prefixes(run);
 
-  command_line.last_language_n_infiles = -1;
+  line.last_language_n_infiles = -1;
   cl_option_handlers handlers;
-  set_option_handlers(&handlers, &run);
+  set_option_handlers(&handlers, run);
 
   for (size_t i = 1; i < decoded_options.size(); ++i)
     if (is_compile_only(decoded_options[i].option_index))
-      command_line.have_c = true;
+      line.have_c = true;
 
   // Room for a switch from every option and the few that specs add: the
   // array (and the switch index made from it) need not be made again.
-  command_line.switches.reserve(command_line.switches.size() + decoded_options.size() + 16);
+  line.switches.reserve(line.switches.size() + decoded_options.size() + 16);
   for (size_t i = 1; i < decoded_options.size(); ++i) {
     const cl_decoded_option &decoded = decoded_options[i];
     if (decoded.option_index == OPTION_INPUT_FILE)
-      record_input_file(decoded.argument);
+      record_input_file(line, decoded.argument);
     else
       read_cmdline_option(&global_options, &global_options_set, &decoded, 0, CLASS_DRIVER,
                           &handlers, global_dc);
-    if (command_line.query != immediate_query::NONE)
+    if (line.query != immediate_query::NONE)
       return;
   }
 
-  settle_save_temps_prefix();
-  if (command_line.save_temps_flag && global_options.opt_pipe) {
+  settle_save_temps_prefix(line);
+  if (line.save_temps_flag && global_options.opt_pipe) {
     warning(0, "-pipe ignored because -save-temps specified");
     global_options.opt_pipe = 0;
   }
-  command_line_handlers.compare_debug_from_environment();
+  command_line_handlers.compare_debug_from_environment(run);
   command_line_handlers.add_standard_prefixes(run);
 
-  if (command_line.spec_lang &&
-      int(command_line.infiles.size()) == command_line.last_language_n_infiles)
-    warning(0, "%<-x %s%> after last input file has no effect", command_line.spec_lang->c_str());
-  command_line_handlers.save_compare_debug_switch();
+  if (line.spec_lang && int(line.infiles.size()) == line.last_language_n_infiles)
+    warning(0, "%<-x %s%> after last input file has no effect", line.spec_lang->c_str());
+  command_line_handlers.save_compare_debug_switch(run);
 
-  if (command_line.print_subprocess_help || command_line.print_help_list ||
-      command_line.print_version) {
-    command_line.infiles.clear();
-    add_infile("help-dummy", "c");
+  if (line.print_subprocess_help || line.print_help_list || line.print_version) {
+    line.infiles.clear();
+    add_infile(line, "help-dummy", "c");
   }
 }
 
@@ -441,10 +430,10 @@ std::string collect_options_file_value(const std::string &options) {
 
 }  // namespace
 
-void set_collect_kiln_options() {
-  if (collect_options_current()) {
+void set_collect_kiln_options(command_line_state &line) {
+  if (collect_options_current(line)) {
     if (global_options.opt_v)
-      fnotice(stderr, "COLLECT_KILN_OPTIONS=%s\n", collect_options.value);
+      fnotice(stderr, "COLLECT_KILN_OPTIONS=%s\n", line.collect_options.value);
     return;
   }
   const std::string_view name = "COLLECT_KILN_OPTIONS=";
@@ -462,14 +451,14 @@ void set_collect_kiln_options() {
     text += '\'';
   };
   size_t length = text.size();
-  for (const switch_record &s : command_line.switches) {
+  for (const switch_record &s : line.switches) {
     length += s.name.size() + 4;
     for (const std::string &arg : s.arguments)
       length += arg.size() + 3;
   }
   text.reserve(length);  // more only for quotes in the words
   bool first = true;
-  for (const switch_record &s : command_line.switches) {
+  for (const switch_record &s : line.switches) {
     if (!first)
       text += ' ';
     first = false;
@@ -484,6 +473,6 @@ void set_collect_kiln_options() {
   if (!host::pex_environment_string_fits(text.size()))
     text = std::string(name) + collect_options_file_value(text.substr(name.size()));
   xputenv(text);
-  collect_options = {command_line.switches.data(), command_line.switches.size(), switches_saved,
-                     switch_removals, getenv("COLLECT_KILN_OPTIONS")};
+  line.collect_options = {line.switches.data(), line.switches.size(), line.switches_saved,
+                          line.switch_removals, getenv("COLLECT_KILN_OPTIONS")};
 }

@@ -2,7 +2,9 @@
 // (`switches`), the ordered input files (`infiles`), the option lists for the
 // preprocessor, assembler and linker, and the driver's own settings, all made
 // by `process_command` from the decoded options. The driver's own options act
-// here, through `driver_handle_option`.
+// here, through `driver_handle_option`. Each run has its command line, which
+// the run's context holds; the option handlers reach it through the context
+// that `set_option_handlers` gives them.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,17 @@ struct file_closer {
   void operator()(FILE *stream) const { std::fclose(stream); }
 };
 
+// COLLECT_KILN_OPTIONS as last set and the switch set it was made from. A
+// text of every switch is long on a long command line, and most commands
+// follow one another with the same switches.
+struct collect_options_made {
+  const switch_record *switches = nullptr;
+  size_t count = 0;
+  unsigned long saved = 0;
+  unsigned long removals = 0;
+  const char *value = nullptr;  // what getenv gave just after
+};
+
 struct command_line_state {
   std::vector<switch_record> switches;
   std::vector<infile> infiles;
@@ -104,15 +117,20 @@ struct command_line_state {
   int added_libraries = 0;  // libraries the language driver added
   immediate_query query = immediate_query::NONE;
   std::string completion_prefix;  // the PREFIX of --complete=
+
+  unsigned long switches_saved = 0;   // calls of save_switch
+  unsigned long switch_removals = 0;  // calls of note_switches_removed
+  collect_options_made collect_options;
 };
-extern command_line_state &command_line;
 
 // What recording the command line asks of the search lists, the specs and
 // -fcompare-debug, in the order process_command reaches it. The main sequence
-// provides the table, so that the command line depends on none of them; the
-// entries that change the run's own objects receive the run, which the
-// command line only passes on.
+// provides the table, so that the command line depends on none of them. The
+// entries that act on the run are given its context, which only the main
+// sequence can see into (driver/run-context.h includes this module).
 struct command_line_handler_table {
+  // The command line of `run`, which its option handlers record into.
+  command_line_state &(*command_line_of)(run_context &run);
   // Sets the "version" spec from the version number.
   void (*set_compiler_version)(std::string_view version);
   // Before and after the language driver rewrites the options.
@@ -122,11 +140,11 @@ struct command_line_handler_table {
   void (*add_environment_prefixes)(run_context &run);
   // While the options are read.
   void (*add_b_option_prefix)(run_context &run, const char *arg);
-  void (*record_compare_debug_option)(const cl_decoded_option &decoded);
+  void (*record_compare_debug_option)(run_context &run, const cl_decoded_option &decoded);
   // Once all options are read.
-  void (*compare_debug_from_environment)();
+  void (*compare_debug_from_environment)(run_context &run);
   void (*add_standard_prefixes)(run_context &run);
-  void (*save_compare_debug_switch)();
+  void (*save_compare_debug_switch)(run_context &run);
 };
 extern const command_line_handler_table command_line_handlers;
 
@@ -134,9 +152,9 @@ extern const command_line_handler_table command_line_handlers;
 // for: the last colour option decides, and without one colour is "auto".
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded);
 
-// Records the decoded options (element 0 is the program name) for the run
-// `run`. The language driver may rewrite them first. An immediate query stops
-// the reading.
+// Records the decoded options (element 0 is the program name) into the
+// run's command line. The language driver may rewrite them first. An
+// immediate query stops the reading.
 void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options);
 
 // The handler of CLASS_DRIVER options; always true.
@@ -146,28 +164,28 @@ bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
                           diagnostic_context *dc);
 
 // Appends a switch named `spelling` without its first character.
-void save_switch(const char *spelling, size_t n_args, const char *const *args, bool accepted,
-                 bool in_option_table);
+void save_switch(command_line_state &line, const char *spelling, size_t n_args,
+                 const char *const *args, bool accepted, bool in_option_table);
 
 // A number that changes whenever a switch is saved.
-unsigned long switch_generation();
+unsigned long switch_generation(const command_line_state &line);
 
 // Called when switches were removed from later commands (%< and %>), which
 // changes the text of COLLECT_KILN_OPTIONS.
-void note_switches_removed();
+void note_switches_removed(command_line_state &line);
 
-void add_infile(const std::string &name, const char *language);
+void add_infile(command_line_state &line, const std::string &name, const char *language);
 
 // Whether `file` is compiled by the current input's compiler in a combined
 // run.
 bool compile_input_file_p(const main_sequence_state &sequence, const infile &file);
 
 // Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
-void set_collect_kiln_options();
+void set_collect_kiln_options(command_line_state &line);
 
-bool driver_unknown_option_callback(const cl_decoded_option *decoded);
-void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);
-// The driver's handlers, with `run` as their context: the run whose objects
-// the driver's options change (-B adds to its search lists). Null only for
-// the self specs of a test's own evaluator, which then may not give -B.
-void set_option_handlers(cl_option_handlers *handlers, run_context *run);
+bool driver_unknown_option_callback(const cl_decoded_option *decoded,
+                                    const cl_option_handlers *handlers);
+void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask,
+                                const cl_option_handlers *handlers);
+// The driver's handlers, which record into the command line of `run`.
+void set_option_handlers(cl_option_handlers *handlers, run_context &run);

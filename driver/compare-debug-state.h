@@ -31,6 +31,7 @@ inline compare_debug_phase other_compilation(compare_debug_phase phase) {
   return compare_debug_phase(-phase);
 }
 
+// The mode of one run (the run's context holds it).
 struct compare_debug_state {
   compare_debug_phase compare_debug = COMPARE_DEBUG_OFF;
   bool compare_debug_second = false;
@@ -40,11 +41,12 @@ struct compare_debug_state {
   // The dump files of the first [0] and second [1] compilation of an input.
   std::optional<std::string> debug_check_temp_file[2];
   // The switches of the first [0] and second [1] compilation; the set not in
-  // use waits here while the other is `command_line.switches`.
+  // use waits here while the other is the command line's `switches`.
   std::vector<switch_record> switches_debug_check[2];
   std::string random_seed;  // shared by one input's two compilations
 };
-extern compare_debug_state compare_debug_mode;
 
 // Whether the second compilation's specs are being evaluated.
-inline bool in_second_compilation() { return compare_debug_mode.compare_debug < 0; }
+inline bool in_second_compilation(const compare_debug_state &mode) {
+  return mode.compare_debug < 0;
+}

@@ -21,19 +21,19 @@
 
 namespace {
 
-void turn_on(const char *options) {
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
-  compare_debug_mode.compare_debug_opt = options;
+void turn_on(compare_debug_state &mode, const char *options) {
+  mode.compare_debug = COMPARE_DEBUG_FIRST;
+  mode.compare_debug_opt = options;
 }
 
-void turn_off() {
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_SHUT_OUT;
-  compare_debug_mode.compare_debug_opt = nullptr;
-  save_switch("-fcompare-debug=", 0, nullptr, false, true);
+void turn_off(compare_debug_state &mode, command_line_state &line) {
+  mode.compare_debug = COMPARE_DEBUG_SHUT_OUT;
+  mode.compare_debug_opt = nullptr;
+  save_switch(line, "-fcompare-debug=", 0, nullptr, false, true);
 }
 
-void save_as_spelled(const cl_decoded_option &decoded) {
-  save_switch(decoded.canonical_form[0], decoded.canonical_form_count - 1,
+void save_as_spelled(command_line_state &line, const cl_decoded_option &decoded) {
+  save_switch(line, decoded.canonical_form[0], decoded.canonical_form_count - 1,
               &decoded.canonical_form[1], false, true);
 }
 
@@ -55,71 +55,73 @@ std::optional<std::string> first_non_option(std::string_view text) {
 
 }  // namespace
 
-void record_compare_debug_option(const cl_decoded_option &decoded) {
+void record_compare_debug_option(compare_debug_state &mode, command_line_state &line,
+                                 const cl_decoded_option &decoded) {
   switch (decoded.option_index) {
     case OPT_fcompare_debug:
       if (decoded.numeric_value == 0) {
-        turn_off();
+        turn_off(mode, line);
       } else {
-        turn_on("-gtoggle");
-        save_switch("-fcompare-debug=-gtoggle", 0, nullptr, false, true);
+        turn_on(mode, "-gtoggle");
+        save_switch(line, "-fcompare-debug=-gtoggle", 0, nullptr, false, true);
       }
       break;
     case OPT_fcompare_debug_eq:
       if (*decoded.argument == '\0') {
-        turn_off();
+        turn_off(mode, line);
       } else {
-        turn_on(decoded.argument);
-        save_as_spelled(decoded);
+        turn_on(mode, decoded.argument);
+        save_as_spelled(line, decoded);
       }
       break;
     case OPT_fcompare_debug_second:
-      compare_debug_mode.compare_debug_second = true;
-      save_as_spelled(decoded);
+      mode.compare_debug_second = true;
+      save_as_spelled(line, decoded);
       break;
   }
 }
 
-void compare_debug_from_environment() {
-  if (compare_debug_mode.compare_debug == COMPARE_DEBUG_OFF) {
+void compare_debug_from_environment(compare_debug_state &mode) {
+  if (mode.compare_debug == COMPARE_DEBUG_OFF) {
     const char *value = std::getenv("KILN_COMPARE_DEBUG");
     if (value && value[0] == '-') {
       if (std::optional<std::string> word = first_non_option(value)) {
         error("bad KILN_COMPARE_DEBUG value %qs: %qs is not an option", value, word->c_str());
         return;
       }
-      compare_debug_mode.compare_debug = COMPARE_DEBUG_FROM_ENVIRONMENT;
-      compare_debug_mode.compare_debug_opt = value;
+      mode.compare_debug = COMPARE_DEBUG_FROM_ENVIRONMENT;
+      mode.compare_debug_opt = value;
     } else if (value && *value && std::strcmp(value, "0") != 0) {
-      compare_debug_mode.compare_debug = COMPARE_DEBUG_TOGGLE_FROM_ENVIRONMENT;
-      compare_debug_mode.compare_debug_opt = "-gtoggle";
+      mode.compare_debug = COMPARE_DEBUG_TOGGLE_FROM_ENVIRONMENT;
+      mode.compare_debug_opt = "-gtoggle";
     }
-  } else if (compare_debug_mode.compare_debug == COMPARE_DEBUG_SHUT_OUT) {
-    compare_debug_mode.compare_debug = COMPARE_DEBUG_OFF;
+  } else if (mode.compare_debug == COMPARE_DEBUG_SHUT_OUT) {
+    mode.compare_debug = COMPARE_DEBUG_OFF;
   }
 }
 
-void save_compare_debug_switch() {
-  if (compare_debug_mode.compare_debug != COMPARE_DEBUG_FROM_ENVIRONMENT &&
-      compare_debug_mode.compare_debug != COMPARE_DEBUG_TOGGLE_FROM_ENVIRONMENT)
+void save_compare_debug_switch(compare_debug_state &mode, command_line_state &line) {
+  if (mode.compare_debug != COMPARE_DEBUG_FROM_ENVIRONMENT &&
+      mode.compare_debug != COMPARE_DEBUG_TOGGLE_FROM_ENVIRONMENT)
     return;
-  std::string spelling = std::string("-fcompare-debug=") + compare_debug_mode.compare_debug_opt;
-  save_switch(spelling.c_str(), 0, nullptr, false, true);
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
+  std::string spelling = std::string("-fcompare-debug=") + mode.compare_debug_opt;
+  save_switch(line, spelling.c_str(), 0, nullptr, false, true);
+  mode.compare_debug = COMPARE_DEBUG_FIRST;
 }
 
 namespace {
 
 // Makes `set` the current switches, putting the current ones in `keep`.
-void swap_in(std::vector<switch_record> &set, std::vector<switch_record> &keep) {
-  keep = std::move(command_line.switches);
-  command_line.switches = std::move(set);
+void swap_in(command_line_state &line, std::vector<switch_record> &set,
+             std::vector<switch_record> &keep) {
+  keep = std::move(line.switches);
+  line.switches = std::move(set);
   set.clear();
 }
 
-void discard_dump_names() {
-  compare_debug_mode.debug_check_temp_file[0].reset();
-  compare_debug_mode.debug_check_temp_file[1].reset();
+void discard_dump_names(compare_debug_state &mode) {
+  mode.debug_check_temp_file[0].reset();
+  mode.debug_check_temp_file[1].reset();
 }
 
 std::string hexadecimal(uint64_t value) {
@@ -133,41 +135,42 @@ std::string hexadecimal(uint64_t value) {
 }  // namespace
 
 void prepare_compare_debug_switches(spec_evaluator &ev) {
-  compare_debug_state &m = compare_debug_mode;
+  compare_debug_state &m = ev.compare_debug;
+  command_line_state &line = ev.line;
   if (m.compare_debug == COMPARE_DEBUG_OFF)
     return;
   const char *self_opt = "%:compare-debug-self-opt()";
   if (!m.compare_debug_second) {
-    m.switches_debug_check[1] = command_line.switches;
+    m.switches_debug_check[1] = line.switches;
     do_self_spec(ev, self_opt);
-    swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
+    swap_in(line, m.switches_debug_check[1], m.switches_debug_check[0]);
   }
   // Without -save-temps for the moment, so that %j is not computed as a
   // -save-temps name this early.
-  save_temps_mode save_temps = command_line.save_temps_flag;
-  command_line.save_temps_flag = SAVE_TEMPS_NONE;
+  save_temps_mode save_temps = line.save_temps_flag;
+  line.save_temps_flag = SAVE_TEMPS_NONE;
   m.compare_debug = other_compilation(m.compare_debug);
   do_self_spec(ev, self_opt);
-  command_line.save_temps_flag = save_temps;
+  line.save_temps_flag = save_temps;
   if (!m.compare_debug_second) {
     m.compare_debug = other_compilation(m.compare_debug);
-    swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
+    swap_in(line, m.switches_debug_check[0], m.switches_debug_check[1]);
   }
 }
 
 bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
-  compare_debug_state &m = compare_debug_mode;
+  compare_debug_state &m = ev.compare_debug;
   if (m.compare_debug != COMPARE_DEBUG_OFF)
-    discard_dump_names();
+    discard_dump_names(m);
   bool failed = run_spec(ev, spec) < 0;
   if (m.compare_debug != COMPARE_DEBUG_OFF && !failed && m.debug_check_temp_file[0]) {
     if (global_options.opt_v)
       inform(0, "recompiling with -fcompare-debug");
     m.compare_debug = other_compilation(m.compare_debug);
-    swap_in(m.switches_debug_check[1], m.switches_debug_check[0]);
+    swap_in(ev.line, m.switches_debug_check[1], m.switches_debug_check[0]);
     int value = run_spec(ev, spec);
     m.compare_debug = other_compilation(m.compare_debug);
-    swap_in(m.switches_debug_check[0], m.switches_debug_check[1]);
+    swap_in(ev.line, m.switches_debug_check[0], m.switches_debug_check[1]);
     if (value < 0) {
       error("during -fcompare-debug recompilation");
       failed = true;
@@ -177,19 +180,19 @@ bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
                                    m.debug_check_temp_file[1]->c_str()) != 0);
     if (global_options.opt_v)
       inform(0, "comparing final insns dumps");
-    if (compare_files(ev.sequence))
+    if (compare_files(m, ev.sequence))
       failed = true;
   }
   if (m.compare_debug != COMPARE_DEBUG_OFF)
-    discard_dump_names();
+    discard_dump_names(m);
   return failed;
 }
 
-int compare_files(const main_sequence_state &sequence) {
+int compare_files(const compare_debug_state &mode, const main_sequence_state &sequence) {
   const std::string &input = sequence.kiln_input_filename;
   FILE *files[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
-    const char *name = compare_debug_mode.debug_check_temp_file[i]->c_str();
+    const char *name = mode.debug_check_temp_file[i]->c_str();
     files[i] = std::fopen(name, "r");
     if (!files[i]) {
       error("%s: could not open compare-debug file %s", input.c_str(), name);
@@ -232,7 +235,7 @@ uint64_t get_random_number() {
 
 spec_function_result compare_debug_dump_opt_spec_function(spec_function_host &host,
                                                           const spec_function_args &args) {
-  compare_debug_state &m = compare_debug_mode;
+  compare_debug_state &m = host.compare_debug_mode();
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-dump-opt");
   std::vector<std::string> dumps = host.words_of("%{fdump-final-insns=*:%*}");
@@ -251,7 +254,7 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_function_host &ho
     name = generated.back() + (dumps.empty() ? "" : ".gkd");
     option = "-fdump-final-insns=" + name;
   }
-  int which = in_second_compilation() ? 1 : 0;
+  int which = in_second_compilation(m) ? 1 : 0;
   m.debug_check_temp_file[which] = name;
   if (which == 0)
     m.random_seed = hexadecimal(get_random_number());
@@ -267,10 +270,10 @@ spec_function_result compare_debug_dump_opt_spec_function(spec_function_host &ho
 
 spec_function_result compare_debug_self_opt_spec_function(spec_function_host &host,
                                                           const spec_function_args &args) {
-  compare_debug_state &m = compare_debug_mode;
+  compare_debug_state &m = host.compare_debug_mode();
   if (!args.empty())
     fatal_error("too many arguments to %%:compare-debug-self-opt");
-  if (!in_second_compilation())
+  if (!in_second_compilation(m))
     return std::nullopt;
   const std::vector<std::string> &output = host.words_of("%{c|S:%{o*:%*}}");
   if (output.empty())
@@ -285,12 +288,12 @@ spec_function_result compare_debug_self_opt_spec_function(spec_function_host &ho
 
 spec_function_result compare_debug_auxbase_opt_spec_function(spec_function_host &host,
                                                              const spec_function_args &args) {
-  compare_debug_state &m = compare_debug_mode;
+  compare_debug_state &m = host.compare_debug_mode();
   if (args.empty())
     fatal_error("too few arguments to %%:compare-debug-auxbase-opt");
   if (args.size() > 1)
     fatal_error("too many arguments to %%:compare-debug-auxbase-opt");
-  if (!in_second_compilation())
+  if (!in_second_compilation(m))
     return std::nullopt;
   const std::string &base = args[0];
   if (base.size() < 3 || base.compare(base.size() - 3, 3, ".gk") != 0)

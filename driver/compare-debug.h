@@ -19,15 +19,16 @@ struct spec_evaluator;
 // Records -fcompare-debug, -fno-compare-debug, -fcompare-debug= and
 // -fcompare-debug-second, each overriding what an earlier one left, and saves
 // the switch that stands for it.
-void record_compare_debug_option(const cl_decoded_option &decoded);
+void record_compare_debug_option(compare_debug_state &mode, command_line_state &line,
+                                 const cl_decoded_option &decoded);
 
 // At the end of the command line: KILN_COMPARE_DEBUG turns the mode on when
 // nothing on the command line decided; -fno-compare-debug shuts it out.
-void compare_debug_from_environment();
+void compare_debug_from_environment(compare_debug_state &mode);
 
 // At the end of the command line: a mode turned on by the environment is
 // recorded as the switch -fcompare-debug=OPTIONS.
-void save_compare_debug_switch();
+void save_compare_debug_switch(compare_debug_state &mode, command_line_state &line);
 
 // Main sequence step 20: the switches of the second compilation, made from
 // those of the first by the self spec "%:compare-debug-self-opt()".
@@ -39,7 +40,7 @@ void prepare_compare_debug_switches(spec_evaluator &ev);
 bool compile_with_compare_debug(spec_evaluator &ev, const char *spec);
 
 // Compares the two dumps; 0 when equal, 1 when they differ or cannot be read.
-int compare_files(const main_sequence_state &sequence);
+int compare_files(const compare_debug_state &mode, const main_sequence_state &sequence);
 
 uint64_t get_random_number();
 

@@ -51,8 +51,8 @@ std::string with_suffix(std::string_view name, std::string_view suffix, bool kee
   return result.append(base).append(suffix);
 }
 
-bool is_input_of_the_run(const std::string &file) {
-  for (const infile &f : command_line.infiles)
+bool is_input_of_the_run(const command_line_state &line, const std::string &file) {
+  for (const infile &f : line.infiles)
     if (host::same_file(file.c_str(), f.file_name.c_str()))
       return true;
   return false;
@@ -72,9 +72,9 @@ bool holds_dependency_text(const std::string &file) {
   return read_whole && is_dependency_text(text);
 }
 
-const switch_record *last_switch(std::string_view name) {
+const switch_record *last_switch(const command_line_state &line, std::string_view name) {
   const switch_record *found = nullptr;
-  for (const switch_record &s : command_line.switches)
+  for (const switch_record &s : line.switches)
     if (s.name == name)
       found = &s;
   return found;
@@ -117,19 +117,19 @@ bool is_dependency_text(const std::string &text) {
   return has_rule;
 }
 
-bool check_default_dependency_files() {
-  if ((!last_switch("MD") && !last_switch("MMD")) || last_switch("MF"))
+bool check_default_dependency_files(const command_line_state &line) {
+  if ((!last_switch(line, "MD") && !last_switch(line, "MMD")) || last_switch(line, "MF"))
     return true;
-  const switch_record *o = last_switch("o");
+  const switch_record *o = last_switch(line, "o");
   const std::string *output = o && !o->arguments.empty() ? &o->arguments[0] : nullptr;
   bool safe = true;
-  for (const infile &f : command_line.infiles) {
+  for (const infile &f : line.infiles) {
     if (!f.chosen_compiler)
       continue;
     std::string name = default_dependency_file(f.chosen_compiler->key, f.file_name, output);
     if (name.empty() || access(name.c_str(), F_OK) != 0)
       continue;
-    if (is_input_of_the_run(name) || !holds_dependency_text(name)) {
+    if (is_input_of_the_run(line, name) || !holds_dependency_text(name)) {
       error(
           "the dependency file of %qs would overwrite %qs, which is not a dependency file; "
           "name the dependency file with -MF",

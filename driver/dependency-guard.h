@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct command_line_state;
+
 // The file that -MD or -MMD writes for `input` (compiled by the compiler
 // table row `language_key`, "@c" for example) when no -MF is given, or
 // empty when that row writes none. `output` is the -o file, if any.
@@ -19,4 +21,4 @@ bool is_dependency_text(const std::string &text);
 // Reports every input whose default dependency file names an existing file
 // that is an input of this run or not a dependency file. Returns false when
 // it reported one, true when the run may go on.
-bool check_default_dependency_files();
+bool check_default_dependency_files(const command_line_state &line);

@@ -44,6 +44,7 @@
 #include "options/opts.h"
 
 const command_line_handler_table command_line_handlers = {
+    .command_line_of = [](run_context &run) -> command_line_state & { return run.line; },
     .set_compiler_version =
         [](std::string_view version) { spec_vars.compiler_version = opts_obstack.save(version); },
     .report_unusable_exec_prefix = report_unusable_exec_prefix,
@@ -55,10 +56,15 @@ const command_line_handler_table command_line_handlers = {
     .add_environment_prefixes = [](run_context &run) { add_environment_prefixes(run.paths); },
     .add_b_option_prefix = [](run_context &run,
                               const char *arg) { add_b_option_prefix(run.paths, arg); },
-    .record_compare_debug_option = record_compare_debug_option,
-    .compare_debug_from_environment = compare_debug_from_environment,
+    .record_compare_debug_option =
+        [](run_context &run, const cl_decoded_option &decoded) {
+          record_compare_debug_option(run.compare_debug, run.line, decoded);
+        },
+    .compare_debug_from_environment =
+        [](run_context &run) { compare_debug_from_environment(run.compare_debug); },
     .add_standard_prefixes = [](run_context &run) { add_standard_prefixes(run.paths); },
-    .save_compare_debug_switch = save_compare_debug_switch,
+    .save_compare_debug_switch =
+        [](run_context &run) { save_compare_debug_switch(run.compare_debug, run.line); },
 };
 
 namespace {
@@ -88,11 +94,13 @@ void install_signal_handlers() {
 
 void count_error() { ++global_dc->kind_counts[DIAG_ERROR]; }
 
-// The spec whose text is validated, and how deep its conditions nest at
-// the current point.
+// The spec whose text is validated, how deep its conditions nest at the
+// current point, and the switches it is validated against.
 struct validated_spec {
   const char *name;
   const char *text;
+  command_line_state &line;
+  switch_name_index &switches;
   int depth = 0;
 };
 
@@ -121,9 +129,9 @@ class switch_validator final : public condition_reader {
     if (suffix_)
       return true;
     found_.clear();
-    find_switches_named(member.name, starred_, &found_);
+    spec_.switches.find(member.name, starred_, &found_);
     for (size_t i : found_) {
-      switch_record &s = command_line.switches[i];
+      switch_record &s = spec_.line.switches[i];
       if (s.in_option_table || user_)
         s.accepted = true;
     }
@@ -158,8 +166,8 @@ const char *validate_switches(const char *p, bool user, validated_spec &spec) {
 }
 
 // `name` names the spec in messages; null for a text without a name.
-void validate_switches_from_spec(const char *name, const char *text, bool user) {
-  validated_spec spec{name, text};
+void validate_switches_from_spec(run_context &run, const char *name, const char *text, bool user) {
+  validated_spec spec{name, text, run.line, run.switch_index};
   for (const char *p = text; p && *p;) {
     if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
       p = validate_nested(p + 2, user, spec);
@@ -170,13 +178,13 @@ void validate_switches_from_spec(const char *name, const char *text, bool user) 
   }
 }
 
-void validate_all_switches() {
+void validate_all_switches(run_context &run) {
   for (const compiler_entry &c : compilers)
-    validate_switches_from_spec(c.key, c.spec_text, false);
+    validate_switches_from_spec(run, c.key, c.spec_text, false);
   for (const spec_entry *entry : named_specs())
-    validate_switches_from_spec(std::string(entry->spec_name).c_str(), *entry->value_slot,
+    validate_switches_from_spec(run, std::string(entry->spec_name).c_str(), *entry->value_slot,
                                 entry->from_user_file);
-  validate_switches_from_spec("link_command", spec_vars.link_command_spec, false);
+  validate_switches_from_spec(run, "link_command", spec_vars.link_command_spec, false);
 }
 
 // Step 26, with the spelling the user probably meant when one is near.
@@ -208,10 +216,10 @@ void install_specs(spec_evaluator &ev) {
     do_self_spec(ev, spec);
 
   add_machine_and_startfile_prefixes(ev);
-  if (command_line.target_system_root)
+  if (ev.line.target_system_root)
     set_spec("link", (std::string("%(sysroot_spec) ") + spec_vars.link_spec).c_str(), false);
 
-  for (const std::string &name : command_line.user_specs) {
+  for (const std::string &name : ev.line.user_specs) {
     std::optional<std::string> found =
         find_a_file(paths.startfile_prefixes, ev.multilib, name, R_OK, true);
     read_specs(paths, ev.multilib, found ? found->c_str() : name.c_str(), false, true);
@@ -222,10 +230,10 @@ void install_specs(spec_evaluator &ev) {
 }
 
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
-void export_driver_for_children(const search_paths &paths, const multilib_selection &multilib,
-                                const char *argv0) {
+void export_driver_for_children(const command_line_state &line, const search_paths &paths,
+                                const multilib_selection &multilib, const char *argv0) {
   xputenv(std::string("COLLECT_KILN=") + argv0);
-  if (command_line.have_c)
+  if (line.have_c)
     return;
   if (std::optional<std::string> lto =
           find_a_file(paths.exec_prefixes, multilib, "ltodrive", X_OK, false)) {
@@ -235,9 +243,10 @@ void export_driver_for_children(const search_paths &paths, const multilib_select
 }
 
 // Step 35: the compiler of every input, and whether inputs are combined.
-void choose_compilers(main_sequence_state &m, std::vector<bool> &explicit_linker_input) {
-  for (size_t i = 0; i < command_line.infiles.size(); ++i) {
-    infile &f = command_line.infiles[i];
+void choose_compilers(main_sequence_state &m, command_line_state &line,
+                      std::vector<bool> &explicit_linker_input) {
+  for (size_t i = 0; i < line.infiles.size(); ++i) {
+    infile &f = line.infiles[i];
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
     const compiler_entry *compiler =
         lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
@@ -260,8 +269,8 @@ void choose_compilers(main_sequence_state &m, std::vector<bool> &explicit_linker
 // Step 37: each input's compiler spec, one input after the other.
 void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input) {
   main_sequence_state &m = ev.sequence;
-  for (size_t i = 0; i < command_line.infiles.size(); ++i) {
-    infile &f = command_line.infiles[i];
+  for (size_t i = 0; i < ev.line.infiles.size(); ++i) {
+    infile &f = ev.line.infiles[i];
     m.input_file_number = int(i);
     set_input(m, f.file_name);
     if (f.is_compiled)
@@ -292,12 +301,13 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
 bool link(spec_evaluator &ev, const char *argv0) {
   const search_paths &paths = ev.paths;
   int executed_before = ev.sequence.execution_count;
-  if (!command_line.have_c) {
+  if (!ev.line.have_c) {
     if (std::strcmp(spec_vars.linker_name_spec, "linkwrap") == 0 &&
         !find_a_file(paths.exec_prefixes, ev.multilib, "linkwrap", X_OK, false))
       set_spec("linker", "ld", false);
     const char *plugin_switch = "fno-use-linker-plugin";
-    if (!switch_matches(plugin_switch, plugin_switch + std::strlen(plugin_switch), false)) {
+    if (!switch_matches(ev.line, ev.switch_index, plugin_switch,
+                        plugin_switch + std::strlen(plugin_switch), false)) {
       std::optional<std::string> plugin =
           find_a_file(paths.exec_prefixes, ev.multilib, KILN_LINKER_PLUGIN, R_OK, false);
       if (!plugin)
@@ -308,7 +318,7 @@ bool link(spec_evaluator &ev, const char *argv0) {
   }
   putenv_from_prefixes(paths.exec_prefixes, ev.multilib, "COMPILER_PATH", false);
   putenv_from_prefixes(paths.startfile_prefixes, ev.multilib, "LIBRARY_PATH", true);
-  if (command_line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
+  if (ev.line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
     host::flush_standard_output();
@@ -317,7 +327,7 @@ bool link(spec_evaluator &ev, const char *argv0) {
   // half-written program that a build tool would take as up to date: the
   // -o names are deleted then, as a failed compilation's outputs are, and
   // kept once the link succeeded.
-  for (const std::string &output : output_file_names())
+  for (const std::string &output : output_file_names(ev.line))
     record_temp_file(output.c_str(), false, true);
   if (run_spec(ev, spec_vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;
@@ -329,26 +339,26 @@ bool link(spec_evaluator &ev, const char *argv0) {
 // Steps 31 to 42: compiling every input and linking.
 void compile_and_link(spec_evaluator &ev, const char *argv0) {
   main_sequence_state &m = ev.sequence;
-  std::vector<infile> &infiles = command_line.infiles;
-  if (int(infiles.size()) == command_line.added_libraries)
+  command_line_state &line = ev.line;
+  std::vector<infile> &infiles = line.infiles;
+  if (int(infiles.size()) == line.added_libraries)
     fatal_error("no input files");
   if (seen_error())
     return;
 
   m.outfiles.assign(infiles.size() + lang_specific_extra_outfiles, std::nullopt);
   std::vector<bool> explicit_linker_input(infiles.size(), false);
-  m.combine_inputs = command_line.have_o || global_options.opt_fwpa;
-  choose_compilers(m, explicit_linker_input);
-  if (!m.combine_inputs && command_line.have_c && command_line.have_o &&
-      m.compilable_input_count > 1)
+  m.combine_inputs = line.have_o || global_options.opt_fwpa;
+  choose_compilers(m, line, explicit_linker_input);
+  if (!m.combine_inputs && line.have_c && line.have_o && m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
   // Nothing runs when an output would destroy an input or another output,
   // or a default dependency file would replace a source.
   // (This sets the current input; the compilation loop sets it again.)
-  if (report_clobbered_files(m) || !check_default_dependency_files())
+  if (report_clobbered_files(m, line, ev.switch_index) || !check_default_dependency_files(line))
     return;
-  if (command_line.save_temps_flag)
-    note_run_files(ev.file_guards);
+  if (line.save_temps_flag)
+    note_run_files(ev.file_guards, line);
 
   compile_inputs(ev, explicit_linker_input);
 
@@ -368,8 +378,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
     if (explicit_linker_input[i] || m.outfiles[i])
       ++linker_inputs;
   bool linker_was_run = false;
-  if (linker_inputs > 0 && !seen_error() &&
-      command_line.print_subprocess_help != SUBPROCESS_HELP_CLASSES)
+  if (linker_inputs > 0 && !seen_error() && line.print_subprocess_help != SUBPROCESS_HELP_CLASSES)
     linker_was_run = link(ev, argv0);
 
   if (!linker_was_run && !seen_error())
@@ -391,7 +400,7 @@ int driver_main(int argc, char **argv) {
   progname = host::lbasename(argc > 0 ? argv[0] : "kiln");
   host::xmalloc_set_program_name(progname);
 
-  run_context run(global_options, command_line);
+  run_context run(global_options);
   spec_evaluator &ev = run.evaluator;
   run.sequence.at_file_supplied = host::expandargv(args);
   std::vector<const char *> arg_vector;
@@ -412,19 +421,19 @@ int driver_main(int argc, char **argv) {
   assemble_multilib_specs();
 
   process_command(run, decoded);
-  if (answer_immediate_query(command_line))
-    return immediate_answer_status(command_line);
+  if (answer_immediate_query(run.line))
+    return immediate_answer_status(run.line);
   init_compilers();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix(run.paths);
-  validate_all_switches();
-  set_multilib_dir(run.multilib);
-  export_driver_for_children(run.paths, run.multilib.selection, argv0);
+  validate_all_switches(run);
+  set_multilib_dir(run.multilib, run.line);
+  export_driver_for_children(run.line, run.paths, run.multilib.selection, argv0);
 
   // Looked up only once there is something to report.
   std::optional<unsigned> compiler_languages;
-  for (const switch_record &s : command_line.switches) {
+  for (const switch_record &s : run.line.switches) {
     if (s.accepted)
       continue;
     if (!compiler_languages)
@@ -433,8 +442,9 @@ int driver_main(int argc, char **argv) {
   }
 
   // An answer is given even after errors, but the errors decide the status.
-  if (answer_installation_query({run.paths, run.multilib}) || answer_help_request() ||
-      answer_version_request() || answer_verbose_request())
+  if (answer_installation_query({run.line, run.paths, run.multilib}) ||
+      answer_help_request(run.line) || answer_version_request(run.line) ||
+      answer_verbose_request(run.line))
     return final_exit_status(run.processes.greatest_status());
 
   compile_and_link(ev, argv0);
@@ -442,7 +452,7 @@ int driver_main(int argc, char **argv) {
   if (seen_error())
     delete_failure_queue();
   delete_temp_files();
-  if (command_line.print_help_list)
+  if (run.line.print_help_list)
     print_bug_report_instructions();
   return final_exit_status(run.processes.greatest_status());
 }

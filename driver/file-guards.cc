@@ -32,9 +32,9 @@ const other_output_row rows_without_base_name_output[] = {
     {"@assembler-with-cpp", false, true},
 };
 
-bool has_switch(const char *name) {
+bool has_switch(switch_name_index &switches, const char *name) {
   std::vector<size_t> found;
-  find_switches_named(name, false, &found);
+  switches.find(name, false, &found);
   return !found.empty();
 }
 
@@ -47,13 +47,14 @@ bool may_hold_a_file(const std::string &name) {
 
 // The suffix of the file that -c (".o") or -S (".s") without -o names after
 // the input, or none when the run writes no such files.
-std::optional<std::string> base_name_output_suffix() {
-  if (command_line.have_o || has_switch("E") || has_switch("M") || has_switch("MM") ||
-      has_switch("fsyntax-only"))
+std::optional<std::string> base_name_output_suffix(const command_line_state &line,
+                                                   switch_name_index &switches) {
+  if (line.have_o || has_switch(switches, "E") || has_switch(switches, "M") ||
+      has_switch(switches, "MM") || has_switch(switches, "fsyntax-only"))
     return std::nullopt;
-  if (has_switch("S"))
+  if (has_switch(switches, "S"))
     return ".s";
-  if (has_switch("c"))
+  if (has_switch(switches, "c"))
     return ".o";
   return std::nullopt;
 }
@@ -77,10 +78,12 @@ std::optional<std::string> base_name_output(main_sequence_state &sequence, const
 // The dependency files that the run writes under names of the user's: -MF's
 // (with -M, -MM, -MD or -MMD) and those of D's -fmake-deps= and
 // -fmake-mdeps=.
-std::vector<std::string> dependency_file_names() {
-  bool writes_rules = has_switch("M") || has_switch("MM") || has_switch("MD") || has_switch("MMD");
+std::vector<std::string> dependency_file_names(const command_line_state &line,
+                                               switch_name_index &switches) {
+  bool writes_rules = has_switch(switches, "M") || has_switch(switches, "MM") ||
+                      has_switch(switches, "MD") || has_switch(switches, "MMD");
   std::vector<std::string> names;
-  for (const switch_record &s : command_line.switches) {
+  for (const switch_record &s : line.switches) {
     std::string name;
     if (s.name == "MF" && writes_rules && !s.arguments.empty())
       name = s.arguments[0];
@@ -98,14 +101,16 @@ struct planned_output {
   const infile *source;  // the input compiled to it; null for a -o name
 };
 
-std::vector<planned_output> planned_outputs(main_sequence_state &sequence) {
+std::vector<planned_output> planned_outputs(main_sequence_state &sequence,
+                                            const command_line_state &line,
+                                            switch_name_index &switches) {
   std::vector<planned_output> outputs;
-  for (const std::string &name : output_file_names())
+  for (const std::string &name : output_file_names(line))
     outputs.push_back({name, nullptr});
-  for (const std::string &name : dependency_file_names())
+  for (const std::string &name : dependency_file_names(line, switches))
     outputs.push_back({name, nullptr});
-  if (std::optional<std::string> suffix = base_name_output_suffix())
-    for (const infile &f : command_line.infiles)
+  if (std::optional<std::string> suffix = base_name_output_suffix(line, switches))
+    for (const infile &f : line.infiles)
       if (std::optional<std::string> name = base_name_output(sequence, f, *suffix))
         if (may_hold_a_file(*name))
           outputs.push_back({*name, &f});
@@ -114,20 +119,21 @@ std::vector<planned_output> planned_outputs(main_sequence_state &sequence) {
 
 }  // namespace
 
-std::vector<std::string> output_file_names() {
+std::vector<std::string> output_file_names(const command_line_state &line) {
   std::vector<std::string> names;
-  for (const switch_record &s : command_line.switches)
+  for (const switch_record &s : line.switches)
     if (s.name == "o" && !s.arguments.empty() && may_hold_a_file(s.arguments[0]))
       names.push_back(s.arguments[0]);
   return names;
 }
 
-bool report_clobbered_files(main_sequence_state &sequence) {
-  std::vector<planned_output> outputs = planned_outputs(sequence);
+bool report_clobbered_files(main_sequence_state &sequence, const command_line_state &line,
+                            switch_name_index &switches) {
+  std::vector<planned_output> outputs = planned_outputs(sequence, line, switches);
   if (outputs.empty())
     return false;
   std::map<host::file_identity, const infile *> inputs;
-  for (const infile &f : command_line.infiles)
+  for (const infile &f : line.infiles)
     if (f.file_name != "-")
       inputs.emplace(host::identify_file(f.file_name.c_str()), &f);
   bool found = false;
@@ -152,12 +158,12 @@ bool report_clobbered_files(main_sequence_state &sequence) {
   return found;
 }
 
-void note_run_files(file_guard_state &guards) {
+void note_run_files(file_guard_state &guards, const command_line_state &line) {
   std::set<host::file_identity> &taken = guards.taken_files;
-  for (const infile &f : command_line.infiles)
+  for (const infile &f : line.infiles)
     if (f.file_name != "-")
       taken.insert(host::identify_file(f.file_name.c_str()));
-  for (const std::string &name : output_file_names())
+  for (const std::string &name : output_file_names(line))
     taken.insert(host::identify_file(name.c_str()));
 }
 

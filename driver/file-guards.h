@@ -13,7 +13,9 @@
 
 #include "host/file-identity.h"
 
+struct command_line_state;
 struct main_sequence_state;
+class switch_name_index;
 
 // What the guards know of one run.
 struct file_guard_state {
@@ -26,10 +28,10 @@ struct file_guard_state {
   std::map<std::string, int> next_numbers;
 };
 
-// The -o names, in command-line order, but for standard output ("-o -")
-// and files that are not regular ("-o /dev/null"), which are never in the
-// way of a user's file.
-std::vector<std::string> output_file_names();
+// The -o names of `line`, in command-line order, but for standard output
+// ("-o -") and files that are not regular ("-o /dev/null"), which are never
+// in the way of a user's file.
+std::vector<std::string> output_file_names(const command_line_state &line);
 
 // Reports as errors the outputs that would overwrite an input of the run and
 // the inputs that would both be compiled to one file; returns whether any
@@ -37,11 +39,13 @@ std::vector<std::string> output_file_names();
 // -MF (with -M, -MM, -MD or -MMD), -fmake-deps= and -fmake-mdeps= and, under
 // -c or -S without -o, the object or assembler file named after each
 // compiled input (this makes each input the current one in turn).
-bool report_clobbered_files(main_sequence_state &sequence);
+// `switches` is the index of the switches of `line`.
+bool report_clobbered_files(main_sequence_state &sequence, const command_line_state &line,
+                            switch_name_index &switches);
 
 // Notes the inputs and -o outputs of the run for kept_intermediate_name
 // (needed under -save-temps only).
-void note_run_files(file_guard_state &guards);
+void note_run_files(file_guard_state &guards, const command_line_state &line);
 
 // Under -save-temps: the name that the intermediate file STEM + SUFFIX of
 // input number `input` gets. It is that name unless the name is an input or -o

@@ -111,8 +111,9 @@ std::string_view option_name(std::string_view argument) {
 }
 
 // An argument holds when its option is in use, or, with "!", when it is not.
-bool argument_holds(multilib_state &multilib, std::string_view argument) {
-  return used_arg(multilib, option_name(argument)) != is_negated(argument);
+bool argument_holds(multilib_state &multilib, const command_line_state &line,
+                    std::string_view argument) {
+  return used_arg(multilib, line, option_name(argument)) != is_negated(argument);
 }
 
 const std::vector<std::string> &default_multilib_options(multilib_state &multilib) {
@@ -163,10 +164,11 @@ std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
 // The options implied by the live switches, then every default that its
 // group lists and that no option of the group already in the table
 // overrides.
-std::vector<std::string> find_options_in_use(multilib_state &multilib) {
+std::vector<std::string> find_options_in_use(multilib_state &multilib,
+                                             const command_line_state &line) {
   std::vector<std::string> in_use;
   std::vector<match_pair> pairs = read_matches();
-  for (const switch_record &s : command_line.switches) {
+  for (const switch_record &s : line.switches) {
     if (s.live_state & SWITCH_STATE_IGNORED)
       continue;
     auto pair = std::find_if(pairs.begin(), pairs.end(),
@@ -183,15 +185,16 @@ std::vector<std::string> find_options_in_use(multilib_state &multilib) {
   return in_use;
 }
 
-bool some_exclusion_holds(multilib_state &multilib) {
+bool some_exclusion_holds(multilib_state &multilib, const command_line_state &line) {
   const char *text = spec_vars.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
     if (!arguments)
       fatal_error("multilib exclusions %qs is invalid", text);
-    if (std::all_of(arguments->begin(), arguments->end(),
-                    [&](std::string_view argument) { return argument_holds(multilib, argument); }))
+    if (std::all_of(arguments->begin(), arguments->end(), [&](std::string_view argument) {
+          return argument_holds(multilib, line, argument);
+        }))
       return true;
   }
   return false;
@@ -215,7 +218,7 @@ bool take_os_directories(multilib_selection &chosen, std::string_view path) {
 // The first entry whose arguments hold, defaults counting as holding, gives
 // the compiler directory; the first whose arguments all really hold and
 // whose path names an OS directory gives that and ends the search.
-void select_entries(multilib_state &multilib) {
+void select_entries(multilib_state &multilib, const command_line_state &line) {
   std::string text = std::string(spec_vars.multilib_select) + spec_vars.multilib_reuse;
   description_reader reader(text);
   bool accepted = false;
@@ -227,7 +230,7 @@ void select_entries(multilib_state &multilib) {
     bool ok = true, all_hold = true;
     for (size_t i = 0; ok && i < entry->arguments.size(); ++i) {
       std::string_view argument = entry->arguments[i];
-      bool held = argument_holds(multilib, argument);
+      bool held = argument_holds(multilib, line, argument);
       all_hold = all_hold && held;
       ok = held || default_arg(multilib, option_name(argument));
     }
@@ -305,9 +308,9 @@ void assemble_multilib_specs() {
   spec_vars.multilib_defaults = join(multilib_defaults_raw, " ");
 }
 
-bool used_arg(multilib_state &multilib, std::string_view option) {
+bool used_arg(multilib_state &multilib, const command_line_state &line, std::string_view option) {
   if (!multilib.options_in_use)
-    multilib.options_in_use = find_options_in_use(multilib);
+    multilib.options_in_use = find_options_in_use(multilib, line);
   return contains(*multilib.options_in_use, option);
 }
 
@@ -315,10 +318,10 @@ bool default_arg(multilib_state &multilib, std::string_view option) {
   return contains(default_multilib_options(multilib), option);
 }
 
-void set_multilib_dir(multilib_state &multilib) {
-  if (some_exclusion_holds(multilib))
+void set_multilib_dir(multilib_state &multilib, const command_line_state &line) {
+  if (some_exclusion_holds(multilib, line))
     return;
-  select_entries(multilib);
+  select_entries(multilib, line);
   multilib_selection &chosen = multilib.selection;
   if (!chosen.multilib_dir && chosen.multilib_os_dir == ".")
     chosen.multilib_os_dir.reset();

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+struct command_line_state;
+
 struct multilib_selection {
   // The compiler multilib directory; unset for the top directory.
   std::optional<std::string> multilib_dir;
@@ -49,16 +51,16 @@ void assemble_multilib_specs();
 // switch implies it through multilib_matches, or it is a default that no
 // option of its group overrides. The options in use are worked out on the
 // first call and kept in `multilib`.
-bool used_arg(multilib_state &multilib, std::string_view option);
+bool used_arg(multilib_state &multilib, const command_line_state &line, std::string_view option);
 
 // Whether `option` is one of multilib_defaults (built on first need, kept
 // in `multilib`).
 bool default_arg(multilib_state &multilib, std::string_view option);
 
-// Chooses the multilib for the recorded switches and sets
+// Chooses the multilib for the recorded switches of `line` and sets
 // `multilib.selection`; runs once, after the specs files are read and the
 // switches validated.
-void set_multilib_dir(multilib_state &multilib);
+void set_multilib_dir(multilib_state &multilib, const command_line_state &line);
 
 // The -print-multi-lib listing: one "DIR;@opt@opt" line per variant.
 void print_multilib_info(multilib_state &multilib, FILE *stream);

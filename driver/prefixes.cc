@@ -193,7 +193,8 @@ void add_standard_prefixes(search_paths &paths) {
              SUFFIX_AND_PLAIN, true);
 }
 
-void add_machine_and_startfile_prefixes(search_paths &paths, const spec_words_evaluator &words_of) {
+void add_machine_and_startfile_prefixes(search_paths &paths, const command_line_state &line,
+                                        const spec_words_evaluator &words_of) {
   if (is_native() && *spec_vars.md_exec_prefix)
     add_prefix(paths.exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD,
                SUFFIX_AND_PLAIN, false);
@@ -209,15 +210,15 @@ void add_machine_and_startfile_prefixes(search_paths &paths, const spec_words_ev
 
   if (auto words = startfile_prefix_words(words_of)) {
     for (const std::string &word : *words)
-      add_sysrooted_prefix(paths.startfile_prefixes, word, "ASMLINK", ORDER_STANDARD,
+      add_sysrooted_prefix(paths.startfile_prefixes, line, word, "ASMLINK", ORDER_STANDARD,
                            SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
     return;
   }
-  if (!is_native() && !command_line.target_system_root)
+  if (!is_native() && !line.target_system_root)
     return;
   for (const char *md_prefix : {spec_vars.md_startfile_prefix, spec_vars.md_startfile_prefix_1})
     if (*md_prefix)
-      add_sysrooted_prefix(paths.startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD,
+      add_sysrooted_prefix(paths.startfile_prefixes, line, md_prefix, "KILN", ORDER_STANDARD,
                            SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
   // The standard start-file directory is relative to the installation, so
   // it is no directory of a target system.
@@ -227,7 +228,7 @@ void add_machine_and_startfile_prefixes(search_paths &paths, const spec_words_ev
                    standard_startfile_prefix,
                nullptr, ORDER_STANDARD, SUFFIX_AND_PLAIN, true);
   for (const char *system_dir : {standard_startfile_prefix_1, standard_startfile_prefix_2})
-    add_sysrooted_prefix(paths.startfile_prefixes, system_dir, "ASMLINK", ORDER_STANDARD,
+    add_sysrooted_prefix(paths.startfile_prefixes, line, system_dir, "ASMLINK", ORDER_STANDARD,
                          SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
 }
 
@@ -245,16 +246,17 @@ void add_prefix(path_prefix &list, std::string_view directory, const char *key,
                                                 order_class, os_multilib_dir});
 }
 
-void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const char *key,
-                          prefix_order order_class, prefix_suffix_rule suffix_rule,
-                          bool os_multilib_dir, const std::optional<std::string> &sysroot_suffix) {
+void add_sysrooted_prefix(path_prefix &list, const command_line_state &line,
+                          std::string_view directory, const char *key, prefix_order order_class,
+                          prefix_suffix_rule suffix_rule, bool os_multilib_dir,
+                          const std::optional<std::string> &sysroot_suffix) {
   if (!host::is_absolute_path(directory))
     fatal_error("system path %qs is not absolute", std::string(directory).c_str());
-  if (!command_line.target_system_root) {
+  if (!line.target_system_root) {
     add_prefix(list, directory, key, order_class, suffix_rule, os_multilib_dir);
     return;
   }
-  std::string rooted = *command_line.target_system_root;
+  std::string rooted = *line.target_system_root;
   if (ends_in_separator(rooted))
     rooted.pop_back();
   rooted += sysroot_suffix.value_or("");

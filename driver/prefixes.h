@@ -37,6 +37,8 @@ inline constexpr const char *tooldir_base_prefix = "../../../../";
 inline constexpr const char *machine_suffix = KILN_TARGET_MACHINE "/" KILN_VERSION "/";
 inline constexpr const char *just_machine_suffix = KILN_TARGET_MACHINE "/";
 
+struct command_line_state;
+
 // Entries of a lower class come first: -B directories precede all others.
 enum prefix_order { ORDER_B_OPTION = 0, ORDER_STANDARD = 1 };
 
@@ -110,8 +112,10 @@ using spec_words_evaluator =
     std::function<std::optional<std::vector<std::string>>(const char *spec)>;
 // After the specs files: the machine-description and start-file directories
 // and the sysroot suffixes, as the named specs say; `words_of` evaluates
-// them (the spec language lies above the search lists).
-void add_machine_and_startfile_prefixes(search_paths &paths, const spec_words_evaluator &words_of);
+// them (the spec language lies above the search lists). The system root is
+// the one `line` gives.
+void add_machine_and_startfile_prefixes(search_paths &paths, const command_line_state &line,
+                                        const spec_words_evaluator &words_of);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix(search_paths &paths);
 
@@ -123,10 +127,11 @@ void add_prefix(path_prefix &list, std::string_view directory, const char *key,
 
 // add_prefix for a directory of the target system: it must be absolute
 // (fatal error otherwise) and moves below the system root, with
-// `sysroot_suffix` after it, when one is set.
-void add_sysrooted_prefix(path_prefix &list, std::string_view directory, const char *key,
-                          prefix_order order_class, prefix_suffix_rule suffix_rule,
-                          bool os_multilib_dir, const std::optional<std::string> &sysroot_suffix);
+// `sysroot_suffix` after it, when `line` sets one.
+void add_sysrooted_prefix(path_prefix &list, const command_line_state &line,
+                          std::string_view directory, const char *key, prefix_order order_class,
+                          prefix_suffix_rule suffix_rule, bool os_multilib_dir,
+                          const std::optional<std::string> &sysroot_suffix);
 
 // Receives each candidate directory; a result ends the enumeration.
 using path_callback = std::function<std::optional<std::string>(const std::string &directory)>;

@@ -81,8 +81,8 @@ void print_multiarch(const installation &run) {
 // Nothing at all without --sysroot=.
 void print_sysroot(const installation &run) {
   const search_paths &paths = run.paths;
-  if (command_line.target_system_root)
-    std::printf("%s%s\n", command_line.target_system_root->c_str(),
+  if (run.line.target_system_root)
+    std::printf("%s%s\n", run.line.target_system_root->c_str(),
                 paths.target_sysroot_suffix.value_or("").c_str());
 }
 
@@ -139,8 +139,8 @@ void display_help() {
   }
 }
 
-bool answer_help_request() {
-  if (!command_line.print_help_list)
+bool answer_help_request(const command_line_state &line) {
+  if (!line.print_help_list)
     return false;
   display_help();
   if (verbose()) {
@@ -152,8 +152,8 @@ bool answer_help_request() {
   return true;
 }
 
-bool answer_version_request() {
-  if (!command_line.print_version)
+bool answer_version_request(const command_line_state &line) {
+  if (!line.print_version)
     return false;
   std::printf("%s %s%s\n", progname, KILN_PKGVERSION, KILN_VERSION);
   std::fputs(version_notice, stdout);
@@ -164,14 +164,14 @@ bool answer_version_request() {
   return true;
 }
 
-bool answer_verbose_request() {
+bool answer_verbose_request(const command_line_state &line) {
   if (!verbose())
     return false;
   fnotice(stderr, "Target: %s\n", spec_machine);
   fnotice(stderr, "Configured with: %s\n", KILN_CONFIGURED_WITH);
   fnotice(stderr, "Thread model: %s\n", "single");
   fnotice(stderr, "kiln version %s %s\n", KILN_VERSION, KILN_PKGVERSION);
-  return command_line.infiles.empty();
+  return line.infiles.empty();
 }
 
 void print_bug_report_instructions() {
@@ -207,9 +207,9 @@ int immediate_answer_status(const command_line_state &line) {
   return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
 }
 
-void end_run_with_immediate_answer() {
-  answer_immediate_query(command_line);
-  host::xexit(immediate_answer_status(command_line));
+void end_run_with_immediate_answer(const command_line_state &line) {
+  answer_immediate_query(line);
+  host::xexit(immediate_answer_status(line));
 }
 
 void print_completions(const char *prefix) {

@@ -21,12 +21,13 @@ int immediate_answer_status(const command_line_state &line);
 
 // A self spec asked an immediate query: it is answered, and the run ends
 // there, as it would on the command line.
-[[noreturn]] void end_run_with_immediate_answer();
+[[noreturn]] void end_run_with_immediate_answer(const command_line_state &line);
 
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output from what the run found of the
 // installation; false when none was asked.
 struct installation {
+  const command_line_state &line;
   const search_paths &paths;
   multilib_state &multilib;  // chosen already
 };
@@ -35,15 +36,15 @@ bool answer_installation_query(const installation &run);
 // --help: the help text, and without -v the bug-report lines (true). With
 // -v a newline follows and the run goes on, so that the programs the driver
 // runs print their own help (false).
-bool answer_help_request();
+bool answer_help_request(const command_line_state &line);
 
 // --version: the version banner (true); with -v it is followed by a
 // newline and the run goes on (false).
-bool answer_version_request();
+bool answer_version_request(const command_line_state &line);
 
 // -v: the target, configuration, thread model and version lines on
 // standard error; true when there is no input file.
-bool answer_verbose_request();
+bool answer_verbose_request(const command_line_state &line);
 
 // The --help text on standard output.
 void display_help();

@@ -4,24 +4,31 @@
 // temporary-file registries of driver/temp-files.h) stays process-wide.
 #pragma once
 
+#include "driver/command-line.h"
 #include "driver/command-runner.h"
+#include "driver/compare-debug-state.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
+#include "driver/switch-index.h"
 
-struct command_line_state;
 struct kiln_options;
 
 struct run_context {
-  run_context(const kiln_options &options, const command_line_state &line)
+  explicit run_context(const kiln_options &options)
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence, paths, multilib.selection, this) {}
+        evaluator(runner, file_guards, sequence, line, switch_index, compare_debug, paths,
+                  multilib.selection, *this) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
+
+  command_line_state line;               // the switches, the inputs, the driver's settings
+  compare_debug_state compare_debug;     // the compare-debug phase and its two switch sets
+  switch_name_index switch_index{line};  // the switches of `line` by name
 
   process_runner processes;  // runs the commands; the greatest child status
   echo_runner echoes;        // shows them under -###

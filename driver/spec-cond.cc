@@ -42,8 +42,8 @@ bool input_spec_matches(const main_sequence_state &sequence, const char *atom,
 
 // Puts distinct switch indices in switch order; many of them by a pass
 // over the switches rather than by sorting.
-void sort_switch_indices(std::vector<size_t> &indices) {
-  size_t count = command_line.switches.size();
+void sort_switch_indices(const command_line_state &line, std::vector<size_t> &indices) {
+  size_t count = line.switches.size();
   if (indices.size() < count / 32 + 16) {
     std::sort(indices.begin(), indices.end());
     return;
@@ -58,37 +58,41 @@ void sort_switch_indices(std::vector<size_t> &indices) {
 }
 
 // The switches that a condition member may name, in switch order.
-std::vector<size_t> switches_named(std::string_view name, bool starred) {
+std::vector<size_t> switches_named(const command_line_state &line, switch_name_index &switches,
+                                   std::string_view name, bool starred) {
   std::vector<size_t> found;
-  find_switches_named(name, starred, &found);
+  switches.find(name, starred, &found);
   if (starred)
-    sort_switch_indices(found);
+    sort_switch_indices(line, found);
   return found;
 }
 
 // Whether the switch passes the plain test of an atom: its name is the atom
 // text (or begins with it, for a starred atom) and it is live.
-bool switch_named(size_t i, std::string_view atom, bool starred) {
-  const std::string &name = command_line.switches[i].name;
+bool switch_named(command_line_state &line, switch_name_index &switches, size_t i,
+                  std::string_view atom, bool starred) {
+  const std::string &name = line.switches[i].name;
   return name.compare(0, atom.size(), atom) == 0 && (starred || name.size() == atom.size()) &&
-         check_live_switch(i, starred ? int(atom.size()) : -1);
+         check_live_switch(line, switches, i, starred ? int(atom.size()) : -1);
 }
 
 // Marks the switches of one member of an ordered copy (%{a&b*}), adding
 // them to `marked`, the switches that wait to be given when the copy ends.
-void mark_matching_switches(std::string_view name, bool starred, std::vector<size_t> *marked) {
-  for (size_t i : switches_named(name, starred))
-    if (switch_named(i, name, starred) && !command_line.switches[i].marked) {
-      command_line.switches[i].marked = true;
+void mark_matching_switches(command_line_state &line, switch_name_index &switches,
+                            std::string_view name, bool starred, std::vector<size_t> *marked) {
+  for (size_t i : switches_named(line, switches, name, starred))
+    if (switch_named(line, switches, i, name, starred) && !line.switches[i].marked) {
+      line.switches[i].marked = true;
       marked->push_back(i);
     }
 }
 
 // Gives the marked switches, in switch order.
 void process_marked_switches(condition_host &ev, std::vector<size_t> *marked) {
-  sort_switch_indices(*marked);
+  command_line_state &line = ev.recorded_line();
+  sort_switch_indices(line, *marked);
   for (size_t i : *marked) {
-    command_line.switches[i].marked = false;
+    line.switches[i].marked = false;
     give_switch(ev, i, false);
   }
   marked->clear();
@@ -169,10 +173,12 @@ bool process_brace_body(condition_host &ev, const condition_body &body, std::str
   std::string text(body.start, body.end_text);
   if (!body.substitutes)
     return ev.scan_text(text.c_str(), 0, nullptr) >= 0;
-  for (size_t i : switches_named(atom, true)) {
-    if (!check_live_switch(i, int(atom.size())))
+  command_line_state &line = ev.recorded_line();
+  switch_name_index &switches = ev.switches_by_name();
+  for (size_t i : switches_named(line, switches, atom, true)) {
+    if (!check_live_switch(line, switches, i, int(atom.size())))
       continue;
-    std::string rest = command_line.switches[i].name.substr(atom.size());
+    std::string rest = line.switches[i].name.substr(atom.size());
     if (ev.scan_text(text.c_str(), 0, rest.c_str()) < 0)
       return false;
     give_switch(ev, i, true);
@@ -199,7 +205,8 @@ class condition_evaluator final : public condition_reader {
         if (disjunct_set_ || n_way_choice_ || member.negated || input_test || member.name.empty())
           invalid(p);
         ordered_set_ = true;
-        mark_matching_switches(member.name, member.starred, &marked_);
+        mark_matching_switches(ev_.recorded_line(), ev_.switches_by_name(), member.name,
+                               member.starred, &marked_);
         if (*p == '}')
           process_marked_switches(ev_, &marked_);
         return true;
@@ -222,8 +229,7 @@ class condition_evaluator final : public condition_reader {
           invalid(p);
         if (!member.starred)
           disj_starred_ = false;
-        if (!disj_matched_ && !n_way_matched_ &&
-            matches(ev_.input_sequence(), member) != member.negated) {
+        if (!disj_matched_ && !n_way_matched_ && matches(member) != member.negated) {
           disj_matched_ = true;
           d_atom_ = member.name;
         }
@@ -252,7 +258,8 @@ class condition_evaluator final : public condition_reader {
   }
 
  private:
-  static bool matches(const main_sequence_state &sequence, const condition_member &member) {
+  bool matches(const condition_member &member) const {
+    const main_sequence_state &sequence = ev_.input_sequence();
     const char *atom = member.name.data();
     const char *end_atom = atom + member.name.size();
     switch (member.test) {
@@ -263,7 +270,8 @@ class condition_evaluator final : public condition_reader {
       case condition_test::SWITCH:
         break;
     }
-    return switch_matches(atom, end_atom, member.starred);
+    return switch_matches(ev_.recorded_line(), ev_.switches_by_name(), atom, end_atom,
+                          member.starred);
   }
 
   condition_host &ev_;
@@ -291,23 +299,24 @@ class condition_nesting {
 
 }  // namespace
 
-bool switch_matches(const char *atom, const char *end_atom, bool starred) {
+bool switch_matches(command_line_state &line, switch_name_index &switches, const char *atom,
+                    const char *end_atom, bool starred) {
   std::string_view text(atom, size_t(end_atom - atom));
   // Only the switches that the name or the separated forms may match are
   // tested, in switch order, as a test has effects on liveness.
-  std::vector<size_t> candidates = switches_named(text, starred);
+  std::vector<size_t> candidates = switches_named(line, switches, text, starred);
   if (!text.empty() && (text[0] == 'D' || text[0] == 'U')) {
-    const std::vector<size_t> &defines = separated_define_switches();
+    const std::vector<size_t> &defines = switches.separated_defines();
     size_t named = candidates.size();
     candidates.insert(candidates.end(), defines.begin(), defines.end());
     std::inplace_merge(candidates.begin(), candidates.begin() + ptrdiff_t(named), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   }
   for (size_t i : candidates) {
-    if (switch_named(i, text, starred))
+    if (switch_named(line, switches, i, text, starred))
       return true;
     // The separated forms of -D and -U: the name is the next argument.
-    const switch_record &s = command_line.switches[i];
+    const switch_record &s = line.switches[i];
     if (s.arguments.empty() || (s.name[0] != 'D' && s.name[0] != 'U') || text.empty() ||
         text[0] != s.name[0])
       continue;
@@ -315,14 +324,15 @@ bool switch_matches(const char *atom, const char *end_atom, bool starred) {
     const std::string &first = s.arguments[0];
     if (first.compare(0, name.size(), name) == 0 &&
         (starred || (s.name.size() == 1 && first.size() == name.size())) &&
-        check_live_switch(i, starred ? 1 : -1))
+        check_live_switch(line, switches, i, starred ? 1 : -1))
       return true;
   }
   return false;
 }
 
-bool check_live_switch(size_t index, int prefix_length) {
-  switch_record &s = command_line.switches[index];
+bool check_live_switch(command_line_state &line, switch_name_index &switches, size_t index,
+                       int prefix_length) {
+  switch_record &s = line.switches[index];
   if (s.live_state)
     return (s.live_state & SWITCH_STATE_LIVE) &&
            !(s.live_state & (SWITCH_STATE_FALSE | SWITCH_STATE_IGNORED_FOR_GOOD));
@@ -333,7 +343,7 @@ bool check_live_switch(size_t index, int prefix_length) {
   bool cancelled = false;
   switch (name[0]) {
     case 'O':
-      if (later_O_switch(index)) {
+      if (switches.later_O(index)) {
         s.accepted = true;
         s.live_state = SWITCH_STATE_FALSE;
         return false;
@@ -346,7 +356,7 @@ bool check_live_switch(size_t index, int prefix_length) {
       std::string opposite = name.compare(1, 3, "no-") == 0
                                  ? name.substr(0, 1) + name.substr(4)
                                  : name.substr(0, 1) + "no-" + name.substr(1);
-      cancelled = later_switch_named(opposite, index);
+      cancelled = switches.later_named(opposite, index);
       break;
     }
     default:
@@ -363,7 +373,7 @@ bool check_live_switch(size_t index, int prefix_length) {
 }
 
 void give_switch(condition_host &ev, size_t index, bool omit_first_word) {
-  switch_record &s = command_line.switches[index];
+  switch_record &s = ev.recorded_line().switches[index];
   if (s.live_state & SWITCH_STATE_IGNORED)
     return;
   if (!omit_first_word) {

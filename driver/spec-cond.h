@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+struct command_line_state;
 struct main_sequence_state;
+class switch_name_index;
 
 // What a condition asks of the evaluator that reads it. The evaluator
 // (driver/spec-eval.h) implements it, so that the conditions do not depend
@@ -24,6 +26,9 @@ class condition_host {
   virtual const char *&suffix_subst() = 0;
   // The current input and the run's outputs.
   virtual const main_sequence_state &input_sequence() const = 0;
+  // The switches that conditions test, and their index by name.
+  virtual command_line_state &recorded_line() = 0;
+  virtual switch_name_index &switches_by_name() = 0;
   // One level deeper for the condition `text`; past the limit a fatal
   // error. leave_nesting goes back up.
   virtual void enter_nesting(const char *text) = 0;
@@ -37,12 +42,16 @@ class condition_host {
 // returns the position after the matching '}', or null when a body failed.
 const char *handle_braces(condition_host &ev, const char *p);
 
-// Whether a live switch matches the atom [atom, end_atom).
-bool switch_matches(const char *atom, const char *end_atom, bool starred);
+// Whether a live switch of `line` matches the atom [atom, end_atom);
+// `switches` is the index of its switches.
+bool switch_matches(command_line_state &line, switch_name_index &switches, const char *atom,
+                    const char *end_atom, bool starred);
 
-// Whether switch `index` is live (not cancelled by a later opposite switch,
-// not removed); `prefix_length` is the length of a starred atom, or -1.
-bool check_live_switch(size_t index, int prefix_length);
+// Whether switch `index` of `line` is live (not cancelled by a later
+// opposite switch, not removed); `prefix_length` is the length of a starred
+// atom, or -1.
+bool check_live_switch(command_line_state &line, switch_name_index &switches, size_t index,
+                       int prefix_length);
 
 // Writes switch `index` (without its name when `omit_first_word`) into the
 // command being built.

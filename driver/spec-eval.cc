@@ -65,13 +65,12 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
   const main_sequence_state &m = ev.sequence;
   if (!with_suffix && ev.state.base_name_start == std::string::npos)
     ev.state.base_name_start = ev.state.obstack.size();
-  if (command_line.save_temps_length)
-    append(ev, std::string_view(*command_line.save_temps_prefix)
-                   .substr(0, command_line.save_temps_length));
+  if (ev.line.save_temps_length)
+    append(ev, std::string_view(*ev.line.save_temps_prefix).substr(0, ev.line.save_temps_length));
   else
     append(ev, std::string_view(m.input_basename)
                    .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
-  if (in_second_compilation())
+  if (in_second_compilation(ev.compare_debug))
     append(ev, ".gk");
   if (!with_suffix)
     ev.state.base_name_end = ev.state.obstack.size();
@@ -81,7 +80,7 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
 // one) and that goes on with a suffix names an intermediate file, which is
 // kept: it gets a name of its own in the run.
 void name_kept_base_name_file(spec_evaluator &ev, std::string *text, size_t start, size_t end) {
-  if (!command_line.save_temps_flag || start == std::string::npos)
+  if (!ev.line.save_temps_flag || start == std::string::npos)
     return;
   size_t equals = text->rfind('=');
   size_t file = (*text)[0] == '-' && equals != std::string::npos ? equals + 1 : 0;
@@ -126,7 +125,7 @@ const char *skip_pipe_suffix(const char *p) {
 
 // %g, %u, %U, %j (and %| or %m without -pipe): a temporary file name.
 const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p, char c) {
-  if (c == 'j' && !command_line.save_temps_flag && null_device_usable()) {
+  if (c == 'j' && !ev.line.save_temps_flag && null_device_usable()) {
     // The suffix does not belong to the null device's name.
     append(ev, host::host_bit_bucket);
     ev.state.delete_this_arg = 0;
@@ -134,20 +133,20 @@ const char *temp_name_escape(spec_evaluator &ev, const char *spec, const char *p
   }
   std::string suffix;
   p = read_temp_suffix(spec, p, &suffix);
-  if (in_second_compilation())
+  if (in_second_compilation(ev.compare_debug))
     suffix = ".gk" + suffix;
 
   std::string &temp_filename = ev.temp_filename;
-  if (command_line.save_temps_length) {
+  if (ev.line.save_temps_length) {
     temp_filename = kept_intermediate_name(
         ev.file_guards, ev.sequence.input_file_number,
-        command_line.save_temps_prefix->substr(0, command_line.save_temps_length), suffix);
+        ev.line.save_temps_prefix->substr(0, ev.line.save_temps_length), suffix);
     append(ev, temp_filename);
     ev.state.delete_this_arg = 0;
     return p;
   }
   const main_sequence_state &m = ev.sequence;
-  if (command_line.save_temps_flag) {
+  if (ev.line.save_temps_flag) {
     std::string stem = m.input_basename.substr(0, m.basename_length);
     std::string candidate = stem + suffix;
     // The intermediate file must not overwrite the input itself.
@@ -209,7 +208,7 @@ void input_escape(spec_evaluator &ev) {
     return;
   }
   std::vector<std::string> names;
-  for (infile &f : command_line.infiles)
+  for (infile &f : ev.line.infiles)
     if (compile_input_file_p(ev.sequence, f)) {
       f.is_compiled = true;
       if (ev.sequence.at_file_supplied)
@@ -252,10 +251,10 @@ void include_options_escape(spec_evaluator &ev) {
     store_literal_argument(ev, "-iprefix");
     store_literal_argument(ev, *paths.kiln_exec_prefix);
   }
-  if (command_line.target_system_root_changed ||
-      (command_line.target_system_root && paths.target_sysroot_hdrs_suffix)) {
+  if (ev.line.target_system_root_changed ||
+      (ev.line.target_system_root && paths.target_sysroot_hdrs_suffix)) {
     store_literal_argument(ev, "-isysroot");
-    store_literal_argument(ev, command_line.target_system_root.value_or("") +
+    store_literal_argument(ev, ev.line.target_system_root.value_or("") +
                                    paths.target_sysroot_hdrs_suffix.value_or(""));
   }
   std::string fixed = "include-fixed";
@@ -274,7 +273,7 @@ void include_options_escape(spec_evaluator &ev) {
 }
 
 // %< and %>: the switches named by the pattern are no longer given.
-const char *remove_switches_escape(const char *p, bool keep_for_driver) {
+const char *remove_switches_escape(command_line_state &line, const char *p, bool keep_for_driver) {
   const char *start = p;
   while (*p && *p != ' ' && *p != '\t')
     ++p;
@@ -282,7 +281,7 @@ const char *remove_switches_escape(const char *p, bool keep_for_driver) {
   bool prefix = !pattern.empty() && pattern.back() == '*';
   if (prefix)
     pattern.remove_suffix(1);
-  for (switch_record &s : command_line.switches) {
+  for (switch_record &s : line.switches) {
     std::string_view name = s.name;
     if (prefix ? name.substr(0, pattern.size()) != pattern : name != pattern)
       continue;
@@ -292,13 +291,13 @@ const char *remove_switches_escape(const char *p, bool keep_for_driver) {
     if (s.in_option_table)
       s.accepted = true;
   }
-  note_switches_removed();
+  note_switches_removed(line);
   return p;
 }
 
 // %x{OPTION}: an option for the linker, added once. An unclosed brace takes
 // the rest of the spec. Returns null when the option was there already.
-const char *linker_option_escape(const char *spec, const char *p) {
+const char *linker_option_escape(command_line_state &line, const char *spec, const char *p) {
   if (*p != '{')
     fatal_error("spec %qs has invalid %<%%x%c%>", spec, *p);
   const char *start = ++p;
@@ -307,10 +306,10 @@ const char *linker_option_escape(const char *spec, const char *p) {
   std::string option(start, p);
   if (*p)
     ++p;
-  for (const std::string &existing : command_line.linker_options)
+  for (const std::string &existing : line.linker_options)
     if (existing == option)
       return nullptr;
-  command_line.linker_options.push_back(option);
+  line.linker_options.push_back(option);
   return p;
 }
 
@@ -335,7 +334,7 @@ int end_of_command_line(spec_evaluator &ev) {
       return 0;  // the next line joins this one in a pipeline
     argbuf.pop_back();
   }
-  set_collect_kiln_options();
+  set_collect_kiln_options(ev.line);
   if (!argbuf.empty())
     if (int value = run_collected_command(ev))
       return value;
@@ -549,7 +548,7 @@ int run_spec(spec_evaluator &ev, const char *spec) {
   std::vector<std::string> &argbuf = ev.state.argbuf;
   if (!argbuf.empty() && argbuf.back() == "|")
     argbuf.pop_back();
-  set_collect_kiln_options();
+  set_collect_kiln_options(ev.line);
   return argbuf.empty() ? 0 : run_collected_command(ev);
 }
 
@@ -567,7 +566,7 @@ int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
 
 void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
   add_machine_and_startfile_prefixes(
-      ev.paths, [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
+      ev.paths, ev.line, [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
         if (evaluate_spec_words(ev, spec) != 0)
           return std::nullopt;
         return ev.state.argbuf;
@@ -699,18 +698,18 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
             break;
           }
           case 'x':
-            p = linker_option_escape(spec, p);
+            p = linker_option_escape(ev.line, spec, p);
             if (!p)
               return 0;
             break;
           case 'X':
-            do_specs_vec(ev, command_line.linker_options);
+            do_specs_vec(ev, ev.line.linker_options);
             break;
           case 'Y':
-            do_specs_vec(ev, command_line.assembler_options);
+            do_specs_vec(ev, ev.line.assembler_options);
             break;
           case 'Z':
-            do_specs_vec(ev, command_line.preprocessor_options);
+            do_specs_vec(ev, ev.line.preprocessor_options);
             break;
           case '1':
           case '2':
@@ -726,8 +725,8 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
               return value;
             break;
           case 'R':
-            if (command_line.target_system_root) {
-              ev.state.obstack += *command_line.target_system_root;
+            if (ev.line.target_system_root) {
+              ev.state.obstack += *ev.line.target_system_root;
               ev.state.obstack += ev.paths.target_sysroot_suffix.value_or("");
             }
             break;
@@ -777,7 +776,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
             break;
           case '<':
           case '>':
-            p = remove_switches_escape(p, c == '>');
+            p = remove_switches_escape(ev.line, p, c == '>');
             break;
           default:
             error("spec failure: unrecognized spec option %qc", c);
@@ -802,7 +801,7 @@ void do_specs_vec(spec_evaluator &ev, const std::vector<std::string> &list) {
 void do_self_spec(spec_evaluator &ev, const char *spec) {
   evaluate_spec_words(ev, spec);
   scan_spec_text(ev, " ", 0, nullptr);
-  for (switch_record &s : command_line.switches)
+  for (switch_record &s : ev.line.switches)
     if (s.live_state & SWITCH_STATE_IGNORED)
       s.live_state |= SWITCH_STATE_IGNORED_FOR_GOOD;
   if (ev.state.argbuf.empty())
@@ -818,7 +817,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
       decode_cmdline_options_to_array(unsigned(argv.size() - 1), argv.data(), CLASS_DRIVER);
   cl_option_handlers handlers;
   set_option_handlers(&handlers, ev.run);
-  size_t first_new = command_line.switches.size();
+  size_t first_new = ev.line.switches.size();
   for (size_t j = 1; j < decoded.size(); ++j) {
     const cl_decoded_option &option = decoded[j];
     switch (option.option_index) {
@@ -830,7 +829,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
       case OPT_fcompare_debug:
       case OPT_fcompare_debug_eq:
       case OPT_o:
-        save_switch(option.canonical_form[0], option.canonical_form_count - 1,
+        save_switch(ev.line, option.canonical_form[0], option.canonical_form_count - 1,
                     &option.canonical_form[1], false, true);
         break;
       default:
@@ -838,15 +837,15 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
                             &handlers, global_dc);
         break;
     }
-    if (command_line.query != immediate_query::NONE)
-      end_run_with_immediate_answer();
+    if (ev.line.query != immediate_query::NONE)
+      end_run_with_immediate_answer(ev.line);
   }
   // A switch that the specs themselves add (such as -pthread for -fopenmp)
   // is one the built-in specs may accept, even when the option table does
   // not know it: the user never typed it, so it must not be reported as an
   // unrecognized option.
-  for (size_t i = first_new; i < command_line.switches.size(); ++i)
-    command_line.switches[i].in_option_table = true;
+  for (size_t i = first_new; i < ev.line.switches.size(); ++i)
+    ev.line.switches[i].in_option_table = true;
 }
 
 void do_option_spec(spec_evaluator &ev, const char *name, const char *spec) {

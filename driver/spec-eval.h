@@ -19,11 +19,14 @@
 #include "driver/spec-functions.h"
 
 class command_runner;
+struct command_line_state;
+struct compare_debug_state;
 struct file_guard_state;
 struct main_sequence_state;
 struct multilib_selection;
 struct run_context;
 struct search_paths;
+class switch_name_index;
 
 // The state of the command being built. A spec function saves all of it,
 // evaluates its argument text in a fresh state and restores it afterwards.
@@ -67,15 +70,16 @@ struct spec_nesting_state {
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
-  // `run`, the run the evaluator belongs to, is what the option handlers act
-  // for when a self spec's words are read as options (set_option_handlers);
-  // a test's own evaluator belongs to none.
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence, search_paths &paths,
-                 const multilib_selection &multilib, run_context *run = nullptr)
+                 main_sequence_state &sequence, command_line_state &line,
+                 switch_name_index &switch_index, compare_debug_state &compare_debug,
+                 search_paths &paths, const multilib_selection &multilib, run_context &run)
       : runner(&runner),
         file_guards(file_guards),
         sequence(sequence),
+        line(line),
+        switch_index(switch_index),
+        compare_debug(compare_debug),
         paths(paths),
         multilib(multilib),
         run(run) {}
@@ -84,12 +88,17 @@ struct spec_evaluator : condition_host, spec_function_host {
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
-  search_paths &paths;                     // where programs and files are found
-  const multilib_selection &multilib;      // the subdirectories of the file lookups, %I, %M
-  run_context *run;                        // null for a test's own evaluator
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
+
+  command_line_state &line;            // the switches, inputs and settings
+  switch_name_index &switch_index;     // the switches of `line` by name
+  compare_debug_state &compare_debug;  // the phase, and the other switch set
+  search_paths &paths;                 // where programs and files are found
+  const multilib_selection &multilib;  // the subdirectories of the file lookups, %I, %M
+  // The run, whose option handlers read the options that a self spec gives.
+  run_context &run;
 
   // What the conditions ask of the evaluator.
   int scan_text(const char *text, int inswitch, const char *soft_matched_part) override;
@@ -97,9 +106,12 @@ struct spec_evaluator : condition_host, spec_function_host {
   const main_sequence_state &input_sequence() const override { return sequence; }
   void enter_nesting(const char *text) override;
   void leave_nesting() override { --nesting.nesting; }
+  command_line_state &recorded_line() override { return line; }
+  switch_name_index &switches_by_name() override { return switch_index; }
 
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
+  compare_debug_state &compare_debug_mode() override { return compare_debug; }
   const search_paths &search_lists() const override { return paths; }
   const std::vector<std::string> &words_of(const char *spec) override;
   const multilib_selection &chosen_multilib() const override { return multilib; }

@@ -49,8 +49,8 @@ bool is_readable_absolute_path(const std::string &file) {
 }
 
 // The slots of `outfiles` that belong to input files.
-size_t input_outfile_count(const main_sequence_state &sequence) {
-  return std::min(command_line.infiles.size(), sequence.outfiles.size());
+size_t input_outfile_count(spec_function_host &host) {
+  return std::min(host.recorded_line().infiles.size(), host.outputs().outfiles.size());
 }
 
 int sign(int value) { return (value > 0) - (value < 0); }
@@ -85,11 +85,14 @@ size_t version_count(const std::string &op) {
 }
 
 // The rest of the name of the last live switch beginning with `prefix`.
-std::optional<std::string> last_live_switch_value(const std::string &prefix) {
+std::optional<std::string> last_live_switch_value(spec_function_host &host,
+                                                  const std::string &prefix) {
   std::optional<std::string> value;
-  const std::vector<switch_record> &switches = command_line.switches;
+  command_line_state &line = host.recorded_line();
+  const std::vector<switch_record> &switches = line.switches;
   for (size_t i = 0; i < switches.size(); ++i) {
-    if (switches[i].name.starts_with(prefix) && check_live_switch(i, int(prefix.size())))
+    if (switches[i].name.starts_with(prefix) &&
+        check_live_switch(line, host.switches_by_name(), i, int(prefix.size())))
       value = switches[i].name.substr(prefix.size());
   }
   return value;
@@ -166,7 +169,7 @@ spec_function_result if_exists_else_spec_function(spec_function_host &host,
 spec_function_result replace_outfile_spec_function(spec_function_host &host,
                                                    const spec_function_args &args) {
   require_argument_count(args, 2, "replace-outfile");
-  for (size_t i = 0; i < input_outfile_count(host.outputs()); ++i) {
+  for (size_t i = 0; i < input_outfile_count(host); ++i) {
     std::optional<std::string> &outfile = host.outputs().outfiles[i];
     if (outfile && host::filename_cmp(outfile->c_str(), args[0].c_str()) == 0)
       outfile = args[1];
@@ -177,7 +180,7 @@ spec_function_result replace_outfile_spec_function(spec_function_host &host,
 spec_function_result remove_outfile_spec_function(spec_function_host &host,
                                                   const spec_function_args &args) {
   require_argument_count(args, 1, "remove-outfile");
-  for (size_t i = 0; i < input_outfile_count(host.outputs()); ++i) {
+  for (size_t i = 0; i < input_outfile_count(host); ++i) {
     std::optional<std::string> &outfile = host.outputs().outfiles[i];
     if (outfile && host::filename_cmp(outfile->c_str(), args[0].c_str()) == 0)
       outfile.reset();
@@ -194,7 +197,7 @@ spec_function_result version_compare_spec_function(spec_function_host &host,
   if (args.size() != versions + 3)
     fatal_error("too many arguments to %%:version-compare");
 
-  std::optional<std::string> value = last_live_switch_value(args[versions + 1]);
+  std::optional<std::string> value = last_live_switch_value(host, args[versions + 1]);
   int r1 = -1, r2 = -1;
   if (value) {
     r1 = compare_version_strings(value->c_str(), args[1].c_str());

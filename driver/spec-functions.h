@@ -12,9 +12,12 @@
 #include <string_view>
 #include <vector>
 
+struct command_line_state;
+struct compare_debug_state;
 struct main_sequence_state;
 struct multilib_selection;
 struct search_paths;
+class switch_name_index;
 
 // The words a spec function receives.
 using spec_function_args = std::vector<std::string>;
@@ -27,6 +30,11 @@ class spec_function_host {
  public:
   // The current input and the run's outputs.
   virtual main_sequence_state &outputs() = 0;
+  // The recorded switches and inputs, and the switches' index by name.
+  virtual command_line_state &recorded_line() = 0;
+  virtual switch_name_index &switches_by_name() = 0;
+  // The phase of compare-debug mode and what its compilations share.
+  virtual compare_debug_state &compare_debug_mode() = 0;
   // The run's search lists, on which the files that a call names are found.
   virtual const search_paths &search_lists() const = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,

@@ -65,7 +65,7 @@ void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
     warning_at(location, 0, decoded->use_warning, decoded->typed_text);
 
   if (decoded->option_index == OPTION_UNKNOWN) {
-    if (handlers->on_unknown(decoded))
+    if (handlers->on_unknown(decoded, handlers))
       error_at(location, "unrecognized command line option %qs", decoded->argument);
     return;
   }
@@ -77,7 +77,7 @@ void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
   if (report_decoding_error(decoded, location, lang_mask))
     return;
   if (decoded->error_bits & BAD_LANGUAGE) {
-    handlers->on_wrong_language(decoded, lang_mask);
+    handlers->on_wrong_language(decoded, lang_mask, handlers);
     return;
   }
   kiln_assert(decoded->error_bits == 0);

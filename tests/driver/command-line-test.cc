@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,15 @@ class CommandLineTest : public testing::Test {
   }
 
   // Forgets everything an earlier command line recorded.
-  static void reset() { reset_driver_state(); }
+  void reset() {
+    reset_driver_state();
+    fresh_run();
+  }
+  // A run of its own for the next command line; the options stay as they are.
+  void fresh_run() { run_.emplace(global_options); }
+
+  command_line_state &line() { return run_->line; }
+  compare_debug_state &compare_debug() { return run_->compare_debug; }
 
   static void touch(const std::string &name) { std::ofstream(name) << "x"; }
 
@@ -55,20 +64,19 @@ class CommandLineTest : public testing::Test {
   // the diagnostics printed (unless `capture` is false, for death tests).
   std::string record(std::vector<std::string> args, bool capture = true) {
     std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
-    run_context run(global_options, command_line);  // a run of its own: the -B prefixes
     if (!capture) {
-      process_command(run, decoded);
+      process_command(*run_, decoded);
       return "";
     }
     testing::internal::CaptureStderr();
-    process_command(run, decoded);
+    process_command(*run_, decoded);
     return testing::internal::GetCapturedStderr();
   }
 
-  static void expect_switches(const std::vector<expected_switch> &expected) {
-    ASSERT_EQ(command_line.switches.size(), expected.size());
+  void expect_switches(const std::vector<expected_switch> &expected) {
+    ASSERT_EQ(line().switches.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-      const switch_record &s = command_line.switches[i];
+      const switch_record &s = line().switches[i];
       SCOPED_TRACE("switch " + std::to_string(i) + " " + s.name);
       EXPECT_EQ(s.name, expected[i].name);
       EXPECT_EQ(s.arguments, expected[i].arguments);
@@ -79,9 +87,9 @@ class CommandLineTest : public testing::Test {
     }
   }
 
-  static std::vector<std::pair<std::string, std::string>> inputs() {
+  std::vector<std::pair<std::string, std::string>> inputs() {
     std::vector<std::pair<std::string, std::string>> result;
-    for (const infile &f : command_line.infiles)
+    for (const infile &f : line().infiles)
       result.emplace_back(f.file_name, f.language_name.value_or("(none)"));
     return result;
   }
@@ -89,6 +97,7 @@ class CommandLineTest : public testing::Test {
  private:
   fs::path dir_, old_cwd_;
   std::vector<std::string> args_;  // decoded records point into these
+  std::optional<run_context> run_;
 };
 
 TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
@@ -109,9 +118,9 @@ TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
       {"specs=my.specs", {}, true, true},
       {"static-libkiln", {}, true, true},
   });
-  EXPECT_TRUE(command_line.have_c);
+  EXPECT_TRUE(line().have_c);
   EXPECT_EQ(global_options.opt_pipe, 0);
-  EXPECT_EQ(command_line.user_specs, std::vector<std::string>{"my.specs"});
+  EXPECT_EQ(line().user_specs, std::vector<std::string>{"my.specs"});
   EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"main.d", "(none)"}}));
 }
 
@@ -124,7 +133,7 @@ TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
     EXPECT_EQ(record(spelling), "");
     SCOPED_TRACE(spelling[0]);
     expect_switches({{"o", {"out.elf"}, false, true}});
-    EXPECT_TRUE(command_line.have_o);
+    EXPECT_TRUE(line().have_o);
     EXPECT_STREQ(global_options.opt_o, "out.elf");
   }
 }
@@ -136,8 +145,8 @@ TEST_F(CommandLineTest, PassThroughOptionsFillTheirLists) {
                     "-P", "a.o", "-Wl,-Map,out.map", "-lfoo", "-Xlinker", "--gc-sections", "-L",
                     "libdir", "-Fframes"}),
             "");
-  EXPECT_EQ(command_line.assembler_options, (std::vector<std::string>{"-a", "", "-b", "--gstabs"}));
-  EXPECT_EQ(command_line.preprocessor_options, (std::vector<std::string>{"-DX", "-P"}));
+  EXPECT_EQ(line().assembler_options, (std::vector<std::string>{"-a", "", "-b", "--gstabs"}));
+  EXPECT_EQ(line().preprocessor_options, (std::vector<std::string>{"-DX", "-P"}));
   EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"a.o", "(none)"},
                                                                         {"-Map", "*"},
                                                                         {"out.map", "*"},
@@ -187,7 +196,7 @@ TEST_F(CommandLineTest, ArchiveMemberOffsetsCheckTheArchive) {
     SCOPED_TRACE(c.text);
     reset();
     EXPECT_EQ(record({"-c", c.text}), c.error);
-    EXPECT_EQ(command_line.infiles.size(), *c.error ? 0u : 1u);
+    EXPECT_EQ(line().infiles.size(), *c.error ? 0u : 1u);
   }
 }
 
@@ -200,15 +209,15 @@ TEST_F(CommandLineTest, SaveTempsObjectBaseIsTheOutputLessItsSuffix) {
     SCOPED_TRACE(c.output);
     reset();
     record({"-save-temps=obj", "-o", c.output});
-    ASSERT_TRUE(command_line.save_temps_prefix);
-    EXPECT_EQ(*command_line.save_temps_prefix, c.prefix);
-    EXPECT_EQ(command_line.save_temps_length, std::string(c.prefix).size());
-    EXPECT_EQ(command_line.save_temps_flag, SAVE_TEMPS_OBJ);
+    ASSERT_TRUE(line().save_temps_prefix);
+    EXPECT_EQ(*line().save_temps_prefix, c.prefix);
+    EXPECT_EQ(line().save_temps_length, std::string(c.prefix).size());
+    EXPECT_EQ(line().save_temps_flag, SAVE_TEMPS_OBJ);
   }
   reset();
   record({"-save-temps=cwd", "-o", "dir/out.o"});
-  EXPECT_FALSE(command_line.save_temps_prefix);
-  EXPECT_EQ(command_line.save_temps_flag, SAVE_TEMPS_CWD);
+  EXPECT_FALSE(line().save_temps_prefix);
+  EXPECT_EQ(line().save_temps_flag, SAVE_TEMPS_CWD);
 }
 
 TEST_F(CommandLineTest, UnknownSaveTempsWordIsFatal) {
@@ -225,35 +234,35 @@ TEST_F(CommandLineTest, HelpAndVersionReplaceTheInputsByTheHelpDummy) {
     record({request, "a.d"});
     EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"help-dummy", "c"}}));
   }
-  command_line = command_line_state{};
+  fresh_run();
   record({"--help"});
-  EXPECT_TRUE(command_line.print_help_list);
-  EXPECT_EQ(command_line.assembler_options, std::vector<std::string>{"--help"});
-  EXPECT_EQ(command_line.linker_options, std::vector<std::string>{"--help"});
+  EXPECT_TRUE(line().print_help_list);
+  EXPECT_EQ(line().assembler_options, std::vector<std::string>{"--help"});
+  EXPECT_EQ(line().linker_options, std::vector<std::string>{"--help"});
 }
 
 TEST_F(CommandLineTest, DriverSettingsAndMembers) {
   record({"-###", "-###", "--sysroot=/sys", "-print-prog-name=as", "-print-prog-name=ld",
           "-print-libkiln-file-name", "-pass-exit-codes", "-wrapper", "gdb,--args"});
-  EXPECT_EQ(command_line.verbose_only_flag, 2);
+  EXPECT_EQ(line().verbose_only_flag, 2);
   EXPECT_EQ(global_options.opt_v, 1);
-  EXPECT_EQ(command_line.target_system_root, "/sys");
-  EXPECT_TRUE(command_line.target_system_root_changed);
+  EXPECT_EQ(line().target_system_root, "/sys");
+  EXPECT_TRUE(line().target_system_root_changed);
   EXPECT_STREQ(global_options.opt_print_prog_name, "ld");
   EXPECT_STREQ(global_options.opt_print_file_name, "libkiln.a");
   EXPECT_EQ(global_options.opt_pass_exit_codes, 1);
   EXPECT_STREQ(global_options.opt_wrapper, "gdb,--args");
-  EXPECT_TRUE(command_line.switches.empty());  // none of these is saved
+  EXPECT_TRUE(line().switches.empty());  // none of these is saved
 }
 
 TEST_F(CommandLineTest, TimeFileIsOpenedForAppending) {
   record({"-time=first.log", "-time=times.log"});
-  ASSERT_TRUE(command_line.report_times_to_file);
+  ASSERT_TRUE(line().report_times_to_file);
   EXPECT_TRUE(fs::exists("first.log"));
   EXPECT_TRUE(fs::exists("times.log"));
-  command_line = command_line_state{};
+  fresh_run();
   record({"-time=no/such/dir/t.log"});
-  EXPECT_FALSE(command_line.report_times_to_file);
+  EXPECT_FALSE(line().report_times_to_file);
 }
 
 TEST_F(CommandLineTest, CompilerOnlyOptionsRejectedByTheDriver) {
@@ -261,7 +270,7 @@ TEST_F(CommandLineTest, CompilerOnlyOptionsRejectedByTheDriver) {
             "kiln: error: unrecognized command line option '-quiet'\n"
             "kiln: error: unrecognized command line option '-version'; did you mean"
             " '--version'?\n");
-  EXPECT_TRUE(command_line.switches.empty());
+  EXPECT_TRUE(line().switches.empty());
 }
 
 TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
@@ -289,11 +298,11 @@ TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
     if (c.environment)
       setenv("KILN_COMPARE_DEBUG", c.environment, 1);
     record(c.args);
-    EXPECT_EQ(compare_debug_mode.compare_debug, c.compare_debug);
+    EXPECT_EQ(compare_debug().compare_debug, c.compare_debug);
     if (c.opt)
-      EXPECT_STREQ(compare_debug_mode.compare_debug_opt, c.opt);
+      EXPECT_STREQ(compare_debug().compare_debug_opt, c.opt);
     std::vector<std::string> names;
-    for (const switch_record &s : command_line.switches) {
+    for (const switch_record &s : line().switches) {
       names.push_back(s.name);
       EXPECT_FALSE(s.accepted);
       EXPECT_TRUE(s.in_option_table);
@@ -301,6 +310,19 @@ TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
     EXPECT_EQ(names, c.switches);
   }
   reset();
+}
+
+TEST_F(CommandLineTest, EachRunRecordsIntoItsOwnCommandLine) {
+  record({"-O2", "-fcompare-debug"});
+  run_context other(global_options);
+  std::vector<std::string> storage;
+  std::vector<cl_decoded_option> decoded = decode_for_driver({"-g"}, storage);
+  process_command(other, decoded);
+  expect_switches({{"O2", {}, false, true}, {"fcompare-debug=-gtoggle", {}, false, true}});
+  EXPECT_EQ(compare_debug().compare_debug, COMPARE_DEBUG_FIRST);
+  ASSERT_EQ(other.line.switches.size(), 1u);
+  EXPECT_EQ(other.line.switches[0].name, "g");
+  EXPECT_EQ(other.compare_debug.compare_debug, COMPARE_DEBUG_OFF);
 }
 
 TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequence) {
@@ -319,18 +341,18 @@ TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequenc
     reset();
     // Nothing after the query is read: no error, no switch, no input.
     EXPECT_EQ(record(c.args), "");
-    EXPECT_EQ(command_line.query, c.query);
-    EXPECT_EQ(command_line.completion_prefix, c.prefix);
+    EXPECT_EQ(line().query, c.query);
+    EXPECT_EQ(line().completion_prefix, c.prefix);
     expect_switches({{"O2", {}, false, true}});
-    EXPECT_TRUE(command_line.infiles.empty());
+    EXPECT_TRUE(line().infiles.empty());
   }
   reset();
   record({"-O2"});
-  EXPECT_EQ(command_line.query, immediate_query::NONE);
+  EXPECT_EQ(line().query, immediate_query::NONE);
 }
 
 TEST_F(CommandLineTest, BOptionsGoToTheSearchListsOfTheirRun) {
-  run_context run(global_options, command_line);
+  run_context run(global_options);
   std::vector<std::string> storage;
   std::vector<cl_decoded_option> decoded = decode_for_driver({"-Bone/", "-B", "two/"}, storage);
   process_command(run, decoded);

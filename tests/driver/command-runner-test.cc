@@ -88,8 +88,8 @@ TEST_F(CommandRunnerTest, TheEchoShowsTheGroupAsAShellReadsIt) {
   command_group group;
   group.commands = {{"first", {"first", "a b", ""}, false}, {"second", {"second", "$x"}, false}};
   for (bool help : {false, true}) {
-    command_line.print_help_list = help;
-    echo_runner echoes(command_line);
+    line.print_help_list = help;
+    echo_runner echoes(line);
     testing::internal::CaptureStderr();
     EXPECT_EQ(echoes.run(group), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -104,7 +104,7 @@ TEST_F(CommandRunnerTest, TheProcessRunnerJudgesHowTheCommandsEnded) {
       group.commands.push_back({stage[0], stage, false});
     return group;
   };
-  process_runner processes(global_options, command_line);
+  process_runner processes(global_options, line);
   EXPECT_EQ(processes.run(group_of({{"true"}})), 0);
   EXPECT_EQ(processes.greatest_status(), 1);
   // A failed stage fails the group; the greatest status is kept.

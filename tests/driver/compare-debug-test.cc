@@ -47,69 +47,67 @@ class CompareDebugTest : public SpecFixture {
 
 TEST_F(CompareDebugTest, SecondSetDropsOutputsAndAddsTheOptions) {
   switches({"c", "o a.o", "MD", "fcompare-debug=-gtoggle"});
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
-  compare_debug_mode.compare_debug_opt = "-gtoggle";
+  compare_debug.compare_debug = COMPARE_DEBUG_FIRST;
+  compare_debug.compare_debug_opt = "-gtoggle";
   prepare_compare_debug_switches(evaluator);
-  EXPECT_EQ(compare_debug_mode.compare_debug, COMPARE_DEBUG_FIRST);
-  EXPECT_EQ(names(command_line.switches), (words{"c", "o a.o", "MD", "fcompare-debug=-gtoggle"}));
-  EXPECT_EQ(names(compare_debug_mode.switches_debug_check[1]),
+  EXPECT_EQ(compare_debug.compare_debug, COMPARE_DEBUG_FIRST);
+  EXPECT_EQ(names(line.switches), (words{"c", "o a.o", "MD", "fcompare-debug=-gtoggle"}));
+  EXPECT_EQ(names(compare_debug.switches_debug_check[1]),
             (words{"c", "fcompare-debug=-gtoggle", "w", "S", "o /dev/null", "fcompare-debug-second",
                    "gtoggle"}));
-  EXPECT_EQ(compare_debug_mode.debug_auxbase_opt, "-auxbase-strip a.o");
+  EXPECT_EQ(compare_debug.debug_auxbase_opt, "-auxbase-strip a.o");
 }
 
 TEST_F(CompareDebugTest, SecondOnlyKeepsOneNegativeSet) {
   switches({"fcompare-debug-second"});
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
-  compare_debug_mode.compare_debug_second = true;
-  compare_debug_mode.compare_debug_opt = "-O0";
+  compare_debug.compare_debug = COMPARE_DEBUG_FIRST;
+  compare_debug.compare_debug_second = true;
+  compare_debug.compare_debug_opt = "-O0";
   prepare_compare_debug_switches(evaluator);
-  EXPECT_EQ(compare_debug_mode.compare_debug, COMPARE_DEBUG_SECOND);
-  EXPECT_EQ(names(command_line.switches),
-            (words{"fcompare-debug-second", "w", "S", "o /dev/null", "O0"}));
+  EXPECT_EQ(compare_debug.compare_debug, COMPARE_DEBUG_SECOND);
+  EXPECT_EQ(names(line.switches), (words{"fcompare-debug-second", "w", "S", "o /dev/null", "O0"}));
   // Names carry ".gk" while the second compilation's specs are evaluated.
   EXPECT_EQ(eval("%b %B"), (words{"main.gk", "main.d.gk"}));
 }
 
 TEST_F(CompareDebugTest, DumpNamesAndTheSharedSeed) {
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
+  compare_debug.compare_debug = COMPARE_DEBUG_FIRST;
   words first = eval("%:compare-debug-dump-opt()");
   ASSERT_EQ(first.size(), 2u);
   EXPECT_THAT(first[0], testing::MatchesRegex("-frandom-seed=(0|0x[0-9a-f]+)"));
   EXPECT_THAT(first[1], testing::MatchesRegex("-fdump-final-insns=.*/cc[A-Za-z0-9]{6}\\.gkd"));
-  std::string seed = compare_debug_mode.random_seed;
+  std::string seed = compare_debug.random_seed;
   EXPECT_FALSE(seed.empty());
 
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_SECOND;
+  compare_debug.compare_debug = COMPARE_DEBUG_SECOND;
   words second = eval("%:compare-debug-dump-opt()");
   EXPECT_EQ(second[0], "-frandom-seed=" + seed);
   EXPECT_THAT(second[1], testing::EndsWith(".gk.gkd"));
-  EXPECT_TRUE(compare_debug_mode.random_seed.empty());
-  EXPECT_NE(compare_debug_mode.debug_check_temp_file[0],
-            compare_debug_mode.debug_check_temp_file[1]);
+  EXPECT_TRUE(compare_debug.random_seed.empty());
+  EXPECT_NE(compare_debug.debug_check_temp_file[0], compare_debug.debug_check_temp_file[1]);
 }
 
 TEST_F(CompareDebugTest, UserDumpsAndOutputNamedDumps) {
   // Outside the mode, a plain dump option asks for nothing.
   EXPECT_EQ(eval("%:compare-debug-dump-opt()"), words{});
   switches({"fdump-final-insns=x.dump"});
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
+  compare_debug.compare_debug = COMPARE_DEBUG_FIRST;
   EXPECT_EQ(eval("%:compare-debug-dump-opt()").size(), 1u);  // only the seed
-  EXPECT_EQ(compare_debug_mode.debug_check_temp_file[0], "x.dump");
+  EXPECT_EQ(compare_debug.debug_check_temp_file[0], "x.dump");
 
   SetUp();
   switches({"fdump-final-insns=.", "c", "o a.o"});
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
+  compare_debug.compare_debug = COMPARE_DEBUG_FIRST;
   words options = eval("%:compare-debug-dump-opt()");
   EXPECT_EQ(options.back(), "-fdump-final-insns=a.o.gkd");
 }
 
 TEST_F(CompareDebugTest, AuxbaseOfTheSecondCompilation) {
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_FIRST;
+  compare_debug.compare_debug = COMPARE_DEBUG_FIRST;
   EXPECT_EQ(eval("%:compare-debug-auxbase-opt(main.gk)"), words{});
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_SECOND;
+  compare_debug.compare_debug = COMPARE_DEBUG_SECOND;
   EXPECT_EQ(eval("%:compare-debug-auxbase-opt(main.gk)"), (words{"-auxbase", "main"}));
-  compare_debug_mode.debug_auxbase_opt = "-auxbase-strip out.o";
+  compare_debug.debug_auxbase_opt = "-auxbase-strip out.o";
   EXPECT_EQ(eval("%:compare-debug-auxbase-opt(main.gk)"), (words{"-auxbase-strip", "out.o"}));
 }
 
@@ -125,7 +123,7 @@ TEST_F(CompareDebugTest, WrongArgumentsAreFatal) {
       {"%:compare-debug-auxbase-opt(main)",
        "argument to %:compare-debug-auxbase-opt does not end in .gk"},
   };
-  compare_debug_mode.compare_debug = COMPARE_DEBUG_SECOND;
+  compare_debug.compare_debug = COMPARE_DEBUG_SECOND;
   for (const auto &c : cases)
     EXPECT_EXIT(evaluate_spec_words(evaluator, c.spec), testing::ExitedWithCode(1),
                 testing::StrEq(std::string("kiln: fatal error: ") + c.message +
@@ -150,15 +148,15 @@ TEST_F(CompareDebugTest, ComparingDumps) {
       {"insns\n", "insns\nmore\n", "kiln: error: dir/main.d: -fcompare-debug failure\n"},
   };
   for (const auto &c : cases) {
-    compare_debug_mode.debug_check_temp_file[0] = dump("a.gkd", c.first);
-    compare_debug_mode.debug_check_temp_file[1] = dump("a.gk.gkd", c.second);
+    compare_debug.debug_check_temp_file[0] = dump("a.gkd", c.first);
+    compare_debug.debug_check_temp_file[1] = dump("a.gk.gkd", c.second);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(compare_files(sequence), *c.error ? 1 : 0);
+    EXPECT_EQ(compare_files(compare_debug, sequence), *c.error ? 1 : 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
   }
-  compare_debug_mode.debug_check_temp_file[1] = (dir / "missing").string();
+  compare_debug.debug_check_temp_file[1] = (dir / "missing").string();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(compare_files(sequence), 1);
+  EXPECT_EQ(compare_files(compare_debug, sequence), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "kiln: error: dir/main.d: could not open compare-debug file " +
                 (dir / "missing").string() + "\n");

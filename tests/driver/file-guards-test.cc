@@ -20,18 +20,18 @@ namespace {
 class FileGuardsTest : public SpecFixture {
  protected:
   // Inputs as the command line records them, each with its compiler.
-  static void inputs(const words &names) {
-    command_line.infiles.clear();
+  void inputs(const words &names) {
+    line.infiles.clear();
     for (const std::string &name : names) {
-      add_infile(name, nullptr);
-      infile &f = command_line.infiles.back();
+      add_infile(line, name, nullptr);
+      infile &f = line.infiles.back();
       f.chosen_compiler = lookup_compiler(name.c_str(), name.size(), nullptr);
     }
   }
 
   std::string clobbered(bool expected) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(report_clobbered_files(sequence), expected);
+    EXPECT_EQ(report_clobbered_files(sequence, line, run.switch_index), expected);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -47,11 +47,11 @@ class FileGuardsTest : public SpecFixture {
 TEST_F(FileGuardsTest, OutputThatIsAnInputIsReported) {
   inputs({"main.c", "util.c"});
   switches({"o ./util.c"});
-  command_line.have_o = true;
+  line.have_o = true;
   EXPECT_EQ(clobbered(true),
             "kiln: error: output file './util.c' would overwrite input file 'util.c'\n");
   // Standard output and the null device never are.
-  command_line.switches.clear();
+  line.switches.clear();
   switches({"o -", "o /dev/null"});
   EXPECT_EQ(clobbered(false), "");
   inputs({"-", "/dev/null"});
@@ -66,24 +66,24 @@ TEST_F(FileGuardsTest, InputsCompiledToOneFileAreReported) {
             "kiln: error: 'a/x.c' and 'c/x.S' would both be compiled to 'x.o'\n");
   // Under -S the assembler input gives nothing; headers never give x.o or x.s.
   inputs({"a/x.c", "x.h", "c/x.S"});
-  command_line.switches.clear();
+  line.switches.clear();
   switches({"S"});
   EXPECT_EQ(clobbered(false), "");
   // Nothing is named after the inputs under -E or with -o.
   inputs({"a/x.c", "b/x.c"});
-  command_line.switches.clear();
+  line.switches.clear();
   switches({"E"});
   EXPECT_EQ(clobbered(false), "");
-  command_line.switches.clear();
+  line.switches.clear();
   switches({"c", "o out.o"});
-  command_line.have_o = true;
+  line.have_o = true;
   EXPECT_EQ(clobbered(false), "");
 }
 
 TEST_F(FileGuardsTest, KeptIntermediateNamesAreFreeInTheRun) {
   inputs({"x.c", "x.s", "foo.i"});
   switches({"o foo.o"});
-  note_run_files(guards);
+  note_run_files(guards, line);
   // Free names stay; a name of an input or of the -o output gets "-N".
   EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".i"), "x.i");
   EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".s"), "x-2.s");
@@ -101,10 +101,10 @@ TEST_F(FileGuardsTest, KeptIntermediateNamesAreFreeInTheRun) {
 
 TEST_F(FileGuardsTest, BaseNameFilesAreKeptIntermediatesUnderSaveTemps) {
   inputs({"foo.i", "a/foo.c"});
-  note_run_files(guards);
+  note_run_files(guards, line);
   // Without -save-temps nothing changes.
   EXPECT_EQ(eval_for(0, "foo.i", "-o %b.i"), (words{"-o", "foo.i"}));
-  command_line.save_temps_flag = SAVE_TEMPS_CWD;
+  line.save_temps_flag = SAVE_TEMPS_CWD;
   EXPECT_EQ(eval_for(0, "foo.i", "-o %b.i %b.i -auxbase %b -dumpbase %B --pch=%b.i %b%O"),
             (words{"-o", "foo-2.i", "foo-2.i", "-auxbase", "foo", "-dumpbase", "foo.i",
                    "--pch=foo-2.i", "foo.o"}));

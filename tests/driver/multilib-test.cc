@@ -45,13 +45,11 @@ class MultilibTest : public testing::Test {
   void SetUp() override {
     reset_driver_state();
     multilib = multilib_state{};
+    line = command_line_state{};
     assemble_multilib_specs();
     init_spec();
   }
-  void TearDown() override {
-    clear_specs();
-    command_line = command_line_state{};
-  }
+  void TearDown() override { clear_specs(); }
 
   // The multilib specs as a specs file would set them.
   static void describe(const char *select, const char *matches, const char *exclusions = "",
@@ -63,14 +61,14 @@ class MultilibTest : public testing::Test {
   }
 
   // Switches as the command line records them, each written with its "-".
-  static void given(const words &switches) {
+  void given(const words &switches) {
     for (const std::string &s : switches)
-      save_switch(s.c_str(), 0, nullptr, false, true);
+      save_switch(line, s.c_str(), 0, nullptr, false, true);
   }
 
   // set_multilib_dir's results as "DIR OSDIR ARCHDIR", "-" for unset.
   std::string selected() {
-    set_multilib_dir(multilib);
+    set_multilib_dir(multilib, line);
     const multilib_selection &chosen = multilib.selection;
     auto shown = [](const std::optional<std::string> &dir) { return dir.value_or("-"); };
     return shown(chosen.multilib_dir) + " " + shown(chosen.multilib_os_dir) + " " +
@@ -89,6 +87,7 @@ class MultilibTest : public testing::Test {
   }
 
   multilib_state multilib;
+  command_line_state line;  // the switches the multilib is chosen for
 };
 
 TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
@@ -101,8 +100,8 @@ TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
   EXPECT_TRUE(default_arg(multilib, "mcall-sysv"));
   for (const char *text : {"mbi", "mbigx", "mbig mcall-sysv", "", "mlittle"})
     EXPECT_FALSE(default_arg(multilib, text)) << text;
-  EXPECT_FALSE(used_arg(multilib, "mbig"));
-  EXPECT_FALSE(used_arg(multilib, "mlittle"));
+  EXPECT_FALSE(used_arg(multilib, line, "mbig"));
+  EXPECT_FALSE(used_arg(multilib, line, "mlittle"));
 }
 
 TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
@@ -127,7 +126,7 @@ TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
 TEST_F(MultilibTest, AnIgnoredSwitchImpliesNothing) {
   describe(". !mlittle;le mlittle;", "mlittle mlittle");
   given({"-mlittle"});
-  command_line.switches[0].live_state |= SWITCH_STATE_IGNORED;
+  line.switches[0].live_state |= SWITCH_STATE_IGNORED;
   EXPECT_EQ(selected(), "- - -");
 }
 
@@ -203,8 +202,8 @@ TEST_F(MultilibTest, DefaultsAreInUseUnlessTheirGroupIsOverridden) {
     set_spec("multilib_options", c.options, false);
     describe(". ;", "mlittle mlittle;mcall-aix mcall-aix");
     given(c.switches);
-    EXPECT_EQ(used_arg(multilib, "mbig"), c.mbig) << c.options;
-    EXPECT_EQ(used_arg(multilib, "mcall-sysv"), c.mcall_sysv) << c.options;
+    EXPECT_EQ(used_arg(multilib, line, "mbig"), c.mbig) << c.options;
+    EXPECT_EQ(used_arg(multilib, line, "mcall-sysv"), c.mcall_sysv) << c.options;
   }
 }
 
@@ -292,7 +291,8 @@ TEST_F(MultilibTest, MalformedDescriptionsAreFatal) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, c.matches, c.exclusions, c.reuse);
-    EXPECT_EXIT(set_multilib_dir(multilib), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
+    EXPECT_EXIT(set_multilib_dir(multilib, line), testing::ExitedWithCode(1),
+                StrEq(fatal(c.message)))
         << c.message;
   }
 }

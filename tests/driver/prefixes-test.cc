@@ -20,6 +20,7 @@
 #include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/multilib.h"
+#include "driver/run-context.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "host/lrealpath.h"
@@ -84,9 +85,12 @@ class PrefixesTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  search_paths paths;
-  multilib_selection multilib;
-  spec_evaluator evaluator{runner, guards, sequence, paths, multilib};
+  run_context run{global_options};  // the command line, with its system root
+  search_paths &paths = run.paths;
+  multilib_selection &multilib = run.multilib.selection;
+  spec_evaluator evaluator{runner,   guards,           sequence,
+                           run.line, run.switch_index, run.compare_debug,
+                           paths,    multilib,         run};
 
   void SetUp() override {
     reset_state();
@@ -469,8 +473,8 @@ TEST_F(RelocationTest, DriverInItsConfiguredPlaceUsesTheConfiguredDirectories) {
 }
 
 TEST_F(PrefixesTest, SysrootedPrefixesMustBeAbsolute) {
-  EXPECT_EXIT(add_sysrooted_prefix(paths.startfile_prefixes, "lib/", "KILN", ORDER_STANDARD,
-                                   SUFFIX_AND_PLAIN, true, std::nullopt),
+  EXPECT_EXIT(add_sysrooted_prefix(paths.startfile_prefixes, run.line, "lib/", "KILN",
+                                   ORDER_STANDARD, SUFFIX_AND_PLAIN, true, std::nullopt),
               testing::ExitedWithCode(1),
               exactly("kiln: fatal error: system path 'lib/' is not absolute\n"
                       "compilation terminated.\n"));
@@ -496,8 +500,8 @@ TEST_F(PrefixesTest, SysrootedPrefixesMoveBelowTheSystemRoot) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     paths.startfile_prefixes.entries.clear();
-    command_line.target_system_root = c.sysroot;
-    add_sysrooted_prefix(paths.startfile_prefixes, "/usr/lib/", "ASMLINK", ORDER_STANDARD,
+    run.line.target_system_root = c.sysroot;
+    add_sysrooted_prefix(paths.startfile_prefixes, run.line, "/usr/lib/", "ASMLINK", ORDER_STANDARD,
                          SUFFIX_AND_PLAIN, true, c.suffix);
     EXPECT_EQ(describe(paths.startfile_prefixes), texts{c.expected + " r0 os"});
   }
@@ -591,7 +595,7 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
     spec_vars.md_startfile_prefix = c.md_startfile_prefix;
     spec_vars.startfile_prefix_spec = c.startfile_prefix_spec;
     spec_vars.sysroot_suffix_spec = c.sysroot_suffix_spec;
-    command_line.target_system_root = c.sysroot;
+    run.line.target_system_root = c.sysroot;
     add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(describe(paths.exec_prefixes), c.exec);
     EXPECT_EQ(describe(paths.startfile_prefixes), expand(c.startfile, root_));

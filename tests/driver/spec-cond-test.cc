@@ -79,9 +79,9 @@ TEST(ConditionScannerTest, AReaderStopsTheScan) {
 
 class SwitchIndexTest : public SpecFixture {
  protected:
-  static std::vector<size_t> named(const char *name, bool starred) {
+  std::vector<size_t> named(const char *name, bool starred) {
     std::vector<size_t> found;
-    find_switches_named(name, starred, &found);
+    run.switch_index.find(name, starred, &found);
     std::sort(found.begin(), found.end());
     return found;
   }
@@ -110,7 +110,7 @@ TEST_F(SwitchIndexTest, FollowsSwitchesSavedLaterAndReplacedArrays) {
   // A whole other array, as compare-debug mode swaps in.
   std::vector<switch_record> other(1);
   other[0].name = "g";
-  command_line.switches = other;
+  line.switches = other;
   EXPECT_EQ(named("g", false), (std::vector<size_t>{0}));
   EXPECT_EQ(named("O2", false), (std::vector<size_t>{}));
 }
@@ -128,8 +128,8 @@ TEST_F(SwitchIndexTest, FindsPrefixesAmongManyNamesWithLongCommonBeginnings) {
   switches(typed);
   auto starting_with = [&](std::string_view prefix) {
     std::vector<size_t> expected;
-    for (size_t i = 0; i < command_line.switches.size(); ++i)
-      if (command_line.switches[i].name.starts_with(prefix))
+    for (size_t i = 0; i < line.switches.size(); ++i)
+      if (line.switches[i].name.starts_with(prefix))
         expected.push_back(i);
     return expected;
   };
@@ -144,11 +144,11 @@ TEST_F(SwitchIndexTest, FindsPrefixesAmongManyNamesWithLongCommonBeginnings) {
 TEST_F(SwitchIndexTest, LivenessUsesTheLaterSwitches) {
   // A switch is cancelled by a later opposite one, whatever lies between.
   switches({"fpic", "O1", "fno-pic", "fpic", "O2"});
-  EXPECT_FALSE(check_live_switch(0, -1));
-  EXPECT_FALSE(check_live_switch(1, -1));
-  EXPECT_FALSE(check_live_switch(2, -1));
-  EXPECT_TRUE(check_live_switch(3, -1));
-  EXPECT_TRUE(check_live_switch(4, -1));
+  EXPECT_FALSE(check_live_switch(line, run.switch_index, 0, -1));
+  EXPECT_FALSE(check_live_switch(line, run.switch_index, 1, -1));
+  EXPECT_FALSE(check_live_switch(line, run.switch_index, 2, -1));
+  EXPECT_TRUE(check_live_switch(line, run.switch_index, 3, -1));
+  EXPECT_TRUE(check_live_switch(line, run.switch_index, 4, -1));
 }
 
 }  // namespace

@@ -84,9 +84,10 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   recording_runner other_runner;
   file_guard_state other_guards;
   main_sequence_state other_sequence;
-  search_paths other_paths;
-  multilib_selection other_multilib;
-  spec_evaluator other(other_runner, other_guards, other_sequence, other_paths, other_multilib);
+  run_context other_run(global_options);
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_run.line,
+                       other_run.switch_index, other_run.compare_debug, other_run.paths,
+                       other_run.multilib.selection, other_run);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);
@@ -104,23 +105,23 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
 }
 
 TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {
-  command_line.save_temps_flag = SAVE_TEMPS_CWD;
+  line.save_temps_flag = SAVE_TEMPS_CWD;
   EXPECT_EQ(eval("%g.s %u.i"), (words{"main.s", "main.i"}));
   // Never the input itself.
   set_input(sequence, "main.s");
   words w = eval("%g.s");
   EXPECT_NE(w[0], "main.s");
-  command_line.save_temps_prefix = "obj/out";
-  command_line.save_temps_length = 7;
+  line.save_temps_prefix = "obj/out";
+  line.save_temps_length = 7;
   EXPECT_EQ(eval("%g.s %b"), (words{"obj/out.s", "obj/out"}));
 }
 
 TEST_F(SpecEvalTest, LinkerOptionsAreAddedOnce) {
   EXPECT_EQ(eval("a %x{-foo} b"), (words{"a", "b"}));
-  EXPECT_EQ(command_line.linker_options, words{"-foo"});
+  EXPECT_EQ(line.linker_options, words{"-foo"});
   // Seen again: the rest of this level is not evaluated.
   EXPECT_EQ(eval("c %x{-foo} d"), (words{"c"}));
-  EXPECT_EQ(command_line.linker_options, words{"-foo"});
+  EXPECT_EQ(line.linker_options, words{"-foo"});
   EXPECT_EQ(eval("%X"), words{"-foo"});
 }
 
@@ -218,14 +219,14 @@ TEST_F(SpecEvalTest, RemovedSwitchesAreNeitherSeenNorGiven) {
   switches({"S", "T"});
   // T is tested before its removal: still seen, no longer written.
   EXPECT_EQ(eval("%{T:t} %<S %<T %{S:s} %{T:t2} %{S} %{T}"), (words{"t", "t2"}));
-  EXPECT_TRUE(command_line.switches[0].accepted);
+  EXPECT_TRUE(line.switches[0].accepted);
   // An empty pattern removes nothing.
   SetUp();
   switches({"S"});
   EXPECT_EQ(eval("%< %{S}"), (words{"-S"}));
   // %> keeps the switch for COLLECT_KILN_OPTIONS.
   eval("%>S");
-  EXPECT_EQ(command_line.switches[0].live_state & SWITCH_STATE_KEEP_FOR_DRIVER,
+  EXPECT_EQ(line.switches[0].live_state & SWITCH_STATE_KEEP_FOR_DRIVER,
             SWITCH_STATE_KEEP_FOR_DRIVER);
 }
 
@@ -243,16 +244,16 @@ TEST_F(SpecEvalTest, OutputFilesAndDeletionMarks) {
 TEST_F(SpecEvalTest, SelfSpecsAddSwitches) {
   switches({"fdump-final-insns"});
   do_self_spec(evaluator, "%{fdump-final-insns:-fdump-final-insns=.} %<fdump-final-insns");
-  ASSERT_EQ(command_line.switches.size(), 2u);
-  EXPECT_EQ(command_line.switches[1].name, "fdump-final-insns=.");
-  EXPECT_TRUE(command_line.switches[0].live_state & SWITCH_STATE_IGNORED_FOR_GOOD);
+  ASSERT_EQ(line.switches.size(), 2u);
+  EXPECT_EQ(line.switches[1].name, "fdump-final-insns=.");
+  EXPECT_TRUE(line.switches[0].live_state & SWITCH_STATE_IGNORED_FOR_GOOD);
   // The configured default CPU becomes a switch unless one was given.
   do_option_spec(evaluator, "cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
-  EXPECT_EQ(command_line.switches.back().name, "mcpu=750");
+  EXPECT_EQ(line.switches.back().name, "mcpu=750");
   do_option_spec(evaluator, "cpu", "%{!mcpu=*:-mcpu=%(VALUE)}");
-  EXPECT_EQ(command_line.switches.size(), 3u);
+  EXPECT_EQ(line.switches.size(), 3u);
   do_option_spec(evaluator, "abi", "-mabi=%(VALUE)");
-  EXPECT_EQ(command_line.switches.size(), 3u);
+  EXPECT_EQ(line.switches.size(), 3u);
 }
 
 TEST_F(SpecEvalTest, SelfSpecWordsMustBeSwitches) {
@@ -271,16 +272,16 @@ TEST_F(SpecEvalTest, LivenessIsLinearAndExact) {
     typed.push_back(i % 2 ? "ffoo" : "fno-foo");
   switches(typed);
   size_t live = 0;
-  for (size_t i = 0; i < command_line.switches.size(); ++i)
-    live += check_live_switch(i, -1);
+  for (size_t i = 0; i < line.switches.size(); ++i)
+    live += check_live_switch(line, run.switch_index, i, -1);
   EXPECT_EQ(live, 1u);
-  EXPECT_TRUE(check_live_switch(command_line.switches.size() - 1, -1));
+  EXPECT_TRUE(check_live_switch(line, run.switch_index, line.switches.size() - 1, -1));
 }
 
 TEST_F(SpecEvalTest, EchoUnderHashes) {
-  command_line.verbose_only_flag = 1;
+  line.verbose_only_flag = 1;
   global_options.opt_v = 1;
-  echo_runner echoes(command_line);
+  echo_runner echoes(line);
   evaluator.runner = &echoes;
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_spec(evaluator, "prog plain/path-1.x a\\ b $q \"x\"\nnext |\nlast"), 0);
@@ -296,10 +297,10 @@ TEST_F(SpecEvalTest, EchoUnderHashes) {
 }
 
 TEST_F(SpecEvalTest, PipelinesUnderPipe) {
-  command_line.verbose_only_flag = 1;
+  line.verbose_only_flag = 1;
   global_options.opt_v = 1;
   global_options.opt_pipe = 1;
-  echo_runner echoes(command_line);
+  echo_runner echoes(line);
   evaluator.runner = &echoes;
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_spec(evaluator, "first -o %|.s |\nsecond %m.s"), 0);

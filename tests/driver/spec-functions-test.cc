@@ -17,6 +17,7 @@
 #include "driver/command-line.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
+#include "driver/run-context.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "options/opts.h"
@@ -40,9 +41,12 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  search_paths paths;
-  multilib_selection multilib;
-  spec_evaluator evaluator{runner, guards, sequence, paths, multilib};
+  run_context run{global_options};  // the command line the functions read
+  search_paths &paths = run.paths;
+  multilib_selection &multilib = run.multilib.selection;
+  spec_evaluator evaluator{runner,   guards,           sequence,
+                           run.line, run.switch_index, run.compare_debug,
+                           paths,    multilib,         run};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
@@ -56,14 +60,14 @@ class SpecFunctionsTest : public testing::Test {
     return evaluator.state.argbuf;
   }
 
-  static void add_switch(const std::string &name, std::vector<std::string> arguments = {},
-                         uint32_t live_state = 0) {
+  void add_switch(const std::string &name, std::vector<std::string> arguments = {},
+                  uint32_t live_state = 0) {
     switch_record s;
     s.name = name;
     s.arguments = std::move(arguments);
     s.live_state = live_state;
     s.in_option_table = true;
-    command_line.switches.push_back(s);
+    run.line.switches.push_back(s);
   }
 
   static constexpr const char *variable = "KILN_SPEC_FUNCTION_TEST";
@@ -288,7 +292,7 @@ TEST_F(SpecFunctionsTest, IfExistsNeedsAReadableAbsolutePath) {
 // ---- replace-outfile, remove-outfile ----
 
 TEST_F(SpecFunctionsTest, OutfileFunctionsChangeOnlyTheInputSlots) {
-  command_line.infiles.resize(3);
+  run.line.infiles.resize(3);
   // The fourth slot is a language's extra slot, out of the functions' reach.
   sequence.outfiles = {"a.o", std::nullopt, "A.o", "a.o"};
   EXPECT_EQ(evaluate("%:replace-outfile(a.o /tmp/b.o)"), words{});
@@ -396,7 +400,7 @@ TEST_F(SpecFunctionsTest, VersionCompareOperators) {
   for (const auto &c : cases) {
     std::string spec = std::string("%:version-compare(") + c.arguments + " mversion= -DNEW)";
     SCOPED_TRACE(spec + " with " + std::to_string(c.switch_values.size()) + " switches");
-    command_line.switches.clear();
+    run.line.switches.clear();
     add_switch("mversionx");  // does not begin with the prefix
     for (const std::string &value : c.switch_values)
       add_switch("mversion=" + value);

@@ -1,9 +1,12 @@
-// A fixture for tests that evaluate specs in-process: a fresh command line,
-// the built-in specs and compiler table, and the current input dir/main.d.
+// A fixture for tests that evaluate specs in-process: a fresh run with its
+// command line, an evaluator over the run's objects that records the
+// commands, the built-in specs and compiler table, and the current input
+// dir/main.d.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +14,7 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
-#include "driver/multilib.h"
-#include "driver/prefixes.h"
+#include "driver/run-context.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -25,6 +27,10 @@ class SpecFixture : public testing::Test {
 
   void SetUp() override {
     reset_driver_state();
+    // A fresh run where the last one was, so that the references below
+    // stay good: a test may set up again between its cases.
+    std::destroy_at(&run);
+    std::construct_at(&run, global_options);
     init_compilers();
     init_spec();
     set_input(sequence, "dir/main.d");
@@ -34,20 +40,26 @@ class SpecFixture : public testing::Test {
 
   // Records switches as the command line would: "O2" is -O2; a word after
   // a blank is a separate argument ("o x.o" is -o x.o).
-  static void switches(const words &names) {
+  void switches(const words &names) {
     for (const std::string &name : names) {
       size_t blank = name.find(' ');
       std::string spelling = "-" + name.substr(0, blank);
       const char *arg = blank == std::string::npos ? nullptr : name.c_str() + blank + 1;
-      save_switch(spelling.c_str(), arg ? 1 : 0, &arg, false, true);
+      save_switch(line, spelling.c_str(), arg ? 1 : 0, &arg, false, true);
     }
   }
 
+  // The run whose objects the evaluator works on; its option handlers read
+  // the options of self specs.
+  run_context run{global_options};
+  command_line_state &line = run.line;
+  compare_debug_state &compare_debug = run.compare_debug;
+  file_guard_state &guards = run.file_guards;
+  main_sequence_state &sequence = run.sequence;
   // Receives the commands the specs build.
   recording_runner runner;
-  file_guard_state guards;
-  main_sequence_state sequence;
-  search_paths paths;
-  multilib_selection multilib;
-  spec_evaluator evaluator{runner, guards, sequence, paths, multilib};
+  search_paths &paths = run.paths;
+  multilib_selection &multilib = run.multilib.selection;
+  spec_evaluator evaluator{runner,        guards, sequence, line, run.switch_index,
+                           compare_debug, paths,  multilib, run};
 };

@@ -10,8 +10,7 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
-#include "driver/multilib.h"
-#include "driver/prefixes.h"
+#include "driver/run-context.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/temp-files.h"
@@ -37,15 +36,14 @@ int iterating_conditions(std::string_view spec) {
   return count;
 }
 
-void record_switches() {
-  command_line = command_line_state{};
-  command_line.verbose_only_flag = 1;
+void record_switches(command_line_state &line) {
+  line.verbose_only_flag = 1;
   const char *out = "out.o";
   const char *define = "NAME";
   for (const char *name : {"-O2", "-fno-foo", "-ffoo", "-mrvl", "-g", "-Wall", "-MD", "-c"})
-    save_switch(name, 0, nullptr, false, true);
-  save_switch("-o", 1, &out, false, true);
-  save_switch("-D", 1, &define, false, true);
+    save_switch(line, name, 0, nullptr, false, true);
+  save_switch(line, "-o", 1, &out, false, true);
+  save_switch(line, "-D", 1, &define, false, true);
 }
 
 }  // namespace
@@ -57,16 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   fuzz::run_once([&] {
     init_options_struct(&global_options, &global_options_set);
-    record_switches();
+    run_context run(global_options);
+    record_switches(run.line);
     init_compilers();
     clear_specs();
     init_spec();
-    echo_runner echoes(command_line);
+    echo_runner echoes(run.line);
     file_guard_state guards;
     main_sequence_state sequence;
-    search_paths paths;
-    multilib_selection multilib;
-    spec_evaluator evaluator(echoes, guards, sequence, paths, multilib);
+    spec_evaluator evaluator(echoes, guards, sequence, run.line, run.switch_index,
+                             run.compare_debug, run.paths, run.multilib.selection, run);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

@@ -33,41 +33,51 @@ struct callback_log {
 };
 callback_log log_;
 
-void note(const std::string &event) {
-  log_.events.push_back(event);
+void note(callback_log &log, const std::string &event) {
+  log.events.push_back(event);
   std::fprintf(stderr, "[%s]\n", event.c_str());
 }
 
-bool on_unknown(const cl_decoded_option *d) {
-  note(std::string("unknown ") + d->argument);
-  return log_.unknown_result;
+// The log the handlers were given as their context: the driver's
+// callbacks record into it, so each must receive the handlers it was
+// installed with.
+callback_log &log_of(const cl_option_handlers *handlers) {
+  return *static_cast<callback_log *>(handlers->context);
 }
 
-void on_wrong_language(const cl_decoded_option *d, unsigned lang_mask) {
+bool on_unknown(const cl_decoded_option *d, const cl_option_handlers *handlers) {
+  callback_log &log = log_of(handlers);
+  note(log, std::string("unknown ") + d->argument);
+  return log.unknown_result;
+}
+
+void on_wrong_language(const cl_decoded_option *d, unsigned lang_mask,
+                       const cl_option_handlers *handlers) {
   char mask[16];
   std::snprintf(mask, sizeof mask, "%#x", lang_mask);
-  note(std::string("wrong-language ") + d->typed_text + " " + mask);
+  note(log_of(handlers), std::string("wrong-language ") + d->typed_text + " " + mask);
 }
 
 bool driver_handler(kiln_options *opts, kiln_options *, const cl_decoded_option *d, unsigned,
-                    int kind, unsigned, const cl_option_handlers *, diagnostic_context *) {
-  note(std::string("driver ") + d->typed_text);
-  log_.opt_o_seen_by_driver = opts->opt_o ? opts->opt_o : "(null)";
-  log_.kinds_seen |= unsigned(kind);
-  return log_.driver_result;
+                    int kind, unsigned, const cl_option_handlers *handlers, diagnostic_context *) {
+  callback_log &log = log_of(handlers);
+  note(log, std::string("driver ") + d->typed_text);
+  log.opt_o_seen_by_driver = opts->opt_o ? opts->opt_o : "(null)";
+  log.kinds_seen |= unsigned(kind);
+  return log.driver_result;
 }
 
 bool common_handler(kiln_options *opts, kiln_options *opts_set, const cl_decoded_option *d,
                     unsigned lang_mask, int kind, unsigned location,
                     const cl_option_handlers *handlers, diagnostic_context *dc) {
-  note(std::string("common ") + d->typed_text);
+  note(log_of(handlers), std::string("common ") + d->typed_text);
   return common_handle_option(opts, opts_set, d, lang_mask, kind, location, handlers, dc);
 }
 
 bool target_handler(kiln_options *opts, kiln_options *opts_set, const cl_decoded_option *d,
                     unsigned lang_mask, int kind, unsigned location,
                     const cl_option_handlers *handlers, diagnostic_context *dc) {
-  note(std::string("target ") + d->typed_text);
+  note(log_of(handlers), std::string("target ") + d->typed_text);
   return target_handle_option(opts, opts_set, d, lang_mask, kind, location, handlers, dc);
 }
 
@@ -77,7 +87,8 @@ const cl_option_handlers driver_handlers = {on_unknown,
                                             3,
                                             {{driver_handler, CLASS_DRIVER},
                                              {common_handler, CLASS_COMMON},
-                                             {target_handler, CLASS_TARGET}}};
+                                             {target_handler, CLASS_TARGET}},
+                                            &log_};
 
 class Handling : public testing::Test {
  protected:
@@ -455,7 +466,8 @@ TEST_F(Handling, HandlersAreChosenByClassMask) {
       on_unknown,
       on_wrong_language,
       3,
-      {{record_a, CLASS_DRIVER}, {record_b, CLASS_COMMON}, {record_c, CLASS_TARGET}}};
+      {{record_a, CLASS_DRIVER}, {record_b, CLASS_COMMON}, {record_c, CLASS_TARGET}},
+      &log_};
   struct walk_case {
     const char *spelling;
     bool first_accepts;
