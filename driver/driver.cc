@@ -185,16 +185,22 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
           suggestion.c_str());
 }
 
+// Reads a specs file; an error in it ends the run.
+void read_specs_file(const char *filename, bool main_file, bool user_file) {
+  if (std::optional<specs_error> error = read_specs(filename, main_file, user_file))
+    fatal_specs_error(*error);
+}
+
 // Steps 13 to 19: the specs files and the specs that add switches.
 void install_specs(spec_evaluator &ev) {
   std::optional<std::string> main_file = find_a_file(startfile_prefixes, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs(main_file->c_str(), true, false);
+    read_specs_file(main_file->c_str(), true, false);
   else
     init_spec();
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs(machine_file.c_str(), true, false);
+    read_specs_file(machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -207,7 +213,7 @@ void install_specs(spec_evaluator &ev) {
 
   for (const std::string &name : command_line.user_specs) {
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
-    read_specs(found ? found->c_str() : name.c_str(), false, true);
+    read_specs_file(found ? found->c_str() : name.c_str(), false, true);
   }
   for (const spec_entry *entry : named_specs())
     if (entry->spec_name == "self_spec")

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,25 @@ void init_spec();
 // white-space character is appended to the old text, without the '+'.
 void set_spec(std::string_view name, std::string_view text, bool user_file);
 
-// The text of the file `filename` up to its first NUL byte, with its line
-// ends made newlines. A file that cannot be read ends the process.
-std::string load_specs(const char *filename);
+// What went wrong in reading a specs file. `message` is written in the
+// notation of the diagnostic functions (a '%' of the text doubled, quoted
+// parts between %< and %>), so that reporting it prints it as a message made
+// there. For a file that cannot be read, `file_errno` says why and
+// `message` is the file's name as it stands.
+struct specs_error {
+  std::string message;
+  int file_errno = 0;
+};
+
+// Reports `error` and ends the run: an unreadable file as
+// pfatal_with_name does ("NAME: " and the system's message, status 1),
+// anything else as a fatal error.
+[[noreturn]] void fatal_specs_error(const specs_error &error);
+
+// Sets `text` to the text of the file `filename` up to its first NUL byte,
+// with its line ends made newlines; the error when the file cannot be read
+// or is too long.
+[[nodiscard]] std::optional<specs_error> load_specs(const char *filename, std::string &text);
 
 // The position after the blanks, newlines and '#' comment lines at `pos`;
 // of three newlines in a row it stops at the second.
@@ -53,8 +70,10 @@ size_t skip_whitespace(std::string_view text, size_t pos);
 
 // Reads the specs file `filename` and applies it. The installation's own
 // files (`main_file`) may not hold directives; `user_file` is recorded in
-// every spec the file sets. Every error in the file ends the process.
-void read_specs(const char *filename, bool main_file, bool user_file);
+// every spec the file sets. The first error (in an included file too) ends
+// the reading and is returned; what the file set before it stays set.
+[[nodiscard]] std::optional<specs_error> read_specs(const char *filename, bool main_file,
+                                                    bool user_file);
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.

@@ -1,8 +1,8 @@
 // The bounds on specs that would never end: spec references, nested
 // conditions and spec function calls, and specs files that include
 // themselves or never stop. Each ends the run with a fatal error that names
-// the spec or file; a run that ends early (a fuzz run) leaves no count
-// behind for the next one.
+// the spec, or gives the reader of the file an error that names it; a run
+// that ends early (a fuzz run) leaves no count behind for the next one.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,20 +125,22 @@ class SpecsFileLimitsTest : public SpecLimitsTest {
 TEST_F(SpecsFileLimitsTest, AFileThatIncludesItselfEnds) {
   std::string path = (dir_ / "self.specs").string();
   write("self.specs", "%include <" + path + ">\n");
-  EXPECT_EXIT(read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
-              testing::StrEq(fatal(path + ": specs files included more than 100 levels deep")));
-  host::xexit_set_cleanup_hook(throw_run_ended);
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(read_specs(path.c_str(), false, false), run_ended);
-  testing::internal::GetCapturedStderr();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::optional<specs_error> error = read_specs(path.c_str(), false, false);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, path + ": specs files included more than 100 levels deep");
+  }
   // Every level was counted down: a file that includes another still reads.
   std::string other = write("other.specs", "*other:\nfrom the other file\n\n");
-  read_specs(write("first.specs", "%include <" + other + ">\n").c_str(), false, false);
+  EXPECT_FALSE(
+      read_specs(write("first.specs", "%include <" + other + ">\n").c_str(), false, false));
   EXPECT_STREQ(lookup_spec_text("other"), "from the other file");
 }
 
 TEST_F(SpecsFileLimitsTest, ReadingStopsAtTheFirstNulOfADevice) {
-  EXPECT_EQ(load_specs("/dev/zero"), "");
+  std::string text = "untouched";
+  EXPECT_FALSE(load_specs("/dev/zero", text));
+  EXPECT_EQ(text, "");
 }
 
 }  // namespace

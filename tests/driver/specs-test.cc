@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -60,9 +62,31 @@ class SpecsTest : public testing::Test {
     return path.string();
   }
 
-  // Reads `content` as a specs file.
+  // Reads `content` as a specs file, which must hold no error.
   void read(const std::string &content, bool main_file = false, bool user_file = false) {
-    read_specs(write("specs", content).c_str(), main_file, user_file);
+    read_file(write("specs", content), main_file, user_file);
+  }
+
+  // Reads the specs file `path`, which must hold no error.
+  static void read_file(const std::string &path, bool main_file = false, bool user_file = false) {
+    std::optional<specs_error> error = read_specs(path.c_str(), main_file, user_file);
+    EXPECT_FALSE(error) << error->message;
+  }
+
+  // The error of reading `content` as a specs file.
+  specs_error read_error(const std::string &content, bool main_file = false) {
+    std::optional<specs_error> error =
+        read_specs(write("specs", content).c_str(), main_file, false);
+    EXPECT_TRUE(error);
+    return error.value_or(specs_error{"<no error>"});
+  }
+
+  // The text of the file `path`, which must be readable.
+  static std::string load(const std::string &path) {
+    std::string text;
+    std::optional<specs_error> error = load_specs(path.c_str(), text);
+    EXPECT_FALSE(error) << error->message;
+    return text;
   }
 
   std::string dump() {
@@ -304,7 +328,7 @@ TEST_F(SpecsTest, LoadSpecsNormalisesLineEndsAndStopsAtNul) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.raw));
-    EXPECT_EQ(load_specs(write("raw", c.raw).c_str()), c.expected);
+    EXPECT_EQ(load(write("raw", c.raw)), c.expected);
   }
 }
 
@@ -312,7 +336,7 @@ TEST_F(SpecsTest, LoadSpecsAnnouncesItselfUnderVerbose) {
   std::string path = write("v", "x");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  load_specs(path.c_str());
+  load(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reading specs from " + path + "\n");
 }
 
@@ -486,7 +510,7 @@ TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
   std::string path = write("r", "%rename lib_ads lib_ads_old\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\nrename spec lib_ads to lib_ads_old\n");
 }
@@ -519,20 +543,20 @@ TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
   std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
   EXPECT_STREQ(lookup_spec_text("after"), "A");
 
   global_options.opt_v = 0;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // --- Messages ---
 
-TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
+TEST_F(SpecsTest, MalformedFilesGiveAnErrorWithTheOffset) {
   struct {
     std::string file;
     bool main_file;
@@ -547,56 +571,83 @@ TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
       {"*a:\nx\n\n\n\n*b:\ny\n", false, "specs file malformed after 6 characters"},
       {"*a:\nx\n\nno colon here\n", false, "specs file malformed after 20 characters"},
       {"%include <x>\n", true, "specs file malformed after 12 characters"},
-      {"%bogus\n", false, "specs unknown % command after 0 characters"},
-      {"*asm:\nA\n\n%foo bar\n", false, "specs unknown % command after 9 characters"},
-      {"%include<x>\n", false, "specs unknown % command after 0 characters"},
-      {"%rename\n", false, "specs unknown % command after 0 characters"},
-      {"%include x\n", false, "specs %include syntax malformed after 11 characters"},
-      {"%include <x\n", false, "specs %include syntax malformed after 11 characters"},
-      {"%include  \t<x> \n", false, "specs %include syntax malformed after 13 characters"},
-      {"%include ", false, "specs %include syntax malformed after 11 characters"},
-      {"%include <", false, "specs %include syntax malformed after 11 characters"},
-      {"%include_noerr y>", false, "specs %include syntax malformed after 17 characters"},
-      {"%rename 1a b\n", false, "specs %rename syntax malformed after 8 characters"},
-      {"%rename  _a b\n", false, "specs %rename syntax malformed after 9 characters"},
-      {"%rename asm\n", false, "specs %rename syntax malformed after 11 characters"},
-      {"%rename asm", false, "specs %rename syntax malformed after 11 characters"},
-      {"%rename asm\vb\n", false, "specs %rename syntax malformed after 11 characters"},
-      {"%rename asm \n", false, "specs %rename syntax malformed after 12 characters"},
-      {"%rename asm ", false, "specs %rename syntax malformed after 12 characters"},
-      {"%rename asm 2b\n", false, "specs %rename syntax malformed after 12 characters"},
-      {"%rename asm b \n", false, "specs %rename syntax malformed after 13 characters"},
-      {"%rename asm b\vc\n", false, "specs %rename syntax malformed after 13 characters"},
+      {"%bogus\n", false, "specs unknown %% command after 0 characters"},
+      {"*asm:\nA\n\n%foo bar\n", false, "specs unknown %% command after 9 characters"},
+      {"%include<x>\n", false, "specs unknown %% command after 0 characters"},
+      {"%rename\n", false, "specs unknown %% command after 0 characters"},
+      {"%include x\n", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include <x\n", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include  \t<x> \n", false, "specs %%include syntax malformed after 13 characters"},
+      {"%include ", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include <", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include_noerr y>", false, "specs %%include syntax malformed after 17 characters"},
+      {"%rename 1a b\n", false, "specs %%rename syntax malformed after 8 characters"},
+      {"%rename  _a b\n", false, "specs %%rename syntax malformed after 9 characters"},
+      {"%rename asm\n", false, "specs %%rename syntax malformed after 11 characters"},
+      {"%rename asm", false, "specs %%rename syntax malformed after 11 characters"},
+      {"%rename asm\vb\n", false, "specs %%rename syntax malformed after 11 characters"},
+      {"%rename asm \n", false, "specs %%rename syntax malformed after 12 characters"},
+      {"%rename asm ", false, "specs %%rename syntax malformed after 12 characters"},
+      {"%rename asm 2b\n", false, "specs %%rename syntax malformed after 12 characters"},
+      {"%rename asm b \n", false, "specs %%rename syntax malformed after 13 characters"},
+      {"%rename asm b\vc\n", false, "specs %%rename syntax malformed after 13 characters"},
       {"%rename nosuch b\n", false, "specs nosuch spec was not found to be renamed"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
     init_spec();
-    EXPECT_EXIT(read(c.file, c.main_file), testing::ExitedWithCode(1),
-                testing::Eq(fatal(c.message)));
+    specs_error error = read_error(c.file, c.main_file);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_EQ(error.file_errno, 0);
   }
 }
 
-TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
+TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsAnError) {
   init_spec();
-  std::string path = write("clash", "%rename asm cpp\n");
-  EXPECT_EXIT(
-      read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
-      testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
+  // The quoted names are marked as quoted parts of the message.
+  EXPECT_EQ(read_error("%rename asm cpp\n").message,
+            write("specs", "") +
+                ": attempt to rename spec %<asm%> to already defined spec %<cpp%>");
+  EXPECT_EQ(read_error("%rename a%b c\n").message, "specs a%%b spec was not found to be renamed");
 }
 
-TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
+TEST_F(SpecsTest, UnreadableFilesGiveTheirNameAndTheSystemsError) {
   init_spec();
   std::string missing = (dir_ / "missing.specs").string();
-  EXPECT_EXIT(load_specs(missing.c_str()), testing::ExitedWithCode(1),
-              testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
-  EXPECT_EXIT(read_specs(dir_.c_str(), false, false), testing::ExitedWithCode(1),
-              testing::Eq("kiln: error: " + dir_.string() + ": Is a directory\n"));
+  std::string text = "untouched";
+  std::optional<specs_error> error = load_specs(missing.c_str(), text);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, missing);
+  EXPECT_EQ(error->file_errno, ENOENT);
+  EXPECT_EQ(text, "untouched");
+  error = read_specs(dir_.c_str(), false, false);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, dir_.string());
+  EXPECT_EQ(error->file_errno, EISDIR);
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
-  EXPECT_EXIT(read("%include <not-there.specs>\n"), testing::ExitedWithCode(1),
-              testing::Eq("kiln: error: not-there.specs: No such file or directory\n"));
+  specs_error included = read_error("%include <not-there.specs>\n*after:\nA\n");
   fs::current_path(old_cwd);
+  EXPECT_EQ(included.message, "not-there.specs");
+  EXPECT_EQ(included.file_errno, ENOENT);
+  // The error ends the reading: what follows the directive is not read.
+  EXPECT_EQ(lookup_spec_text("after"), nullptr);
+}
+
+TEST_F(SpecsTest, ReportedErrorsEndTheRunWithTheirMessage) {
+  std::string missing = (dir_ / "missing.specs").string();
+  EXPECT_EXIT(fatal_specs_error({missing, ENOENT}), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
+  // The name of an unreadable file is shown as it stands.
+  EXPECT_EXIT(fatal_specs_error({"100%.specs", EISDIR}), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: 100%.specs: Is a directory\n"));
+  EXPECT_EXIT(fatal_specs_error({"specs unknown %% command after 9 characters"}),
+              testing::ExitedWithCode(1),
+              testing::Eq(fatal("specs unknown % command after 9 characters")));
+  EXPECT_EXIT(
+      fatal_specs_error({"f: attempt to rename spec %<asm%> to already defined spec %<cpp%>"}),
+      testing::ExitedWithCode(1),
+      testing::Eq(fatal("f: attempt to rename spec 'asm' to already defined spec 'cpp'")));
 }
 
 // --- The listing ---
@@ -642,7 +693,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
     before.emplace_back(entry->spec_name, entry->text());
   const std::string link_command = spec_vars.link_command_spec;
 
-  read_specs(write("dumped", first).c_str(), false, true);
+  read_file(write("dumped", first), false, true);
 
   ASSERT_EQ(named_specs().size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
@@ -658,7 +709,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
   EXPECT_EQ(compilers.size(), 87u);
   // Read back once more, the listing stays exactly the same.
   std::string second = dump();
-  read_specs(write("dumped-again", second).c_str(), false, true);
+  read_file(write("dumped-again", second), false, true);
   EXPECT_EQ(dump(), second);
 }
 
