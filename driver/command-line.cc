@@ -369,8 +369,6 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
   command_line.switches.clear();
   command_line.infiles.clear();
   command_line.added_libraries = 0;
-  std::string_view version = KILN_VERSION;
-  command_line_handlers.set_compiler_version(version.substr(0, version.find(' ')));
 
   // Before relocation, which may set the variable for the children.
   command_line_handlers.report_unusable_exec_prefix();

@@ -106,12 +106,10 @@ struct command_line_state {
 };
 extern command_line_state &command_line;
 
-// What recording the command line asks of the search lists, the specs and
+// What recording the command line asks of the search lists and
 // -fcompare-debug, in the order process_command reaches it. The main sequence
 // provides the table, so that the command line depends on none of them.
 struct command_line_handler_table {
-  // Sets the "version" spec from the version number.
-  void (*set_compiler_version)(std::string_view version);
   // Before and after the language driver rewrites the options.
   void (*report_unusable_exec_prefix)();
   void (*relocate_installation)(const std::vector<cl_decoded_option> &decoded);

@@ -44,8 +44,6 @@
 #include "options/opts.h"
 
 const command_line_handler_table command_line_handlers = {
-    .set_compiler_version =
-        [](std::string_view version) { spec_vars.compiler_version = opts_obstack.save(version); },
     .report_unusable_exec_prefix = report_unusable_exec_prefix,
     .relocate_installation = relocate_installation,
     .add_relocated_prefixes = add_relocated_prefixes,
@@ -166,13 +164,13 @@ void validate_switches_from_spec(const char *name, const char *text, bool user) 
   }
 }
 
-void validate_all_switches() {
+void validate_all_switches(const spec_set &specs) {
   for (const compiler_entry &c : compilers)
     validate_switches_from_spec(c.key, c.spec_text, false);
-  for (const spec_entry *entry : named_specs())
+  for (const spec_entry *entry : named_specs(specs))
     validate_switches_from_spec(std::string(entry->spec_name).c_str(), *entry->value_slot,
                                 entry->from_user_file);
-  validate_switches_from_spec("link_command", spec_vars.link_command_spec, false);
+  validate_switches_from_spec("link_command", specs.vars.link_command_spec, false);
 }
 
 // Step 26, with the spelling the user probably meant when one is near.
@@ -186,21 +184,22 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
 }
 
 // Reads a specs file; an error in it ends the run.
-void read_specs_file(const char *filename, bool main_file, bool user_file) {
-  if (std::optional<specs_error> error = read_specs(filename, main_file, user_file))
+void read_specs_file(spec_set &specs, const char *filename, bool main_file, bool user_file) {
+  if (std::optional<specs_error> error = read_specs(specs, filename, main_file, user_file))
     fatal_specs_error(*error);
 }
 
 // Steps 13 to 19: the specs files and the specs that add switches.
 void install_specs(spec_evaluator &ev) {
+  spec_set &specs = ev.specs;
   std::optional<std::string> main_file = find_a_file(startfile_prefixes, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs_file(main_file->c_str(), true, false);
+    read_specs_file(specs, main_file->c_str(), true, false);
   else
-    init_spec();
+    init_spec(specs);
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs_file(machine_file.c_str(), true, false);
+    read_specs_file(specs, machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -209,25 +208,26 @@ void install_specs(spec_evaluator &ev) {
 
   add_machine_and_startfile_prefixes(ev);
   if (command_line.target_system_root)
-    set_spec("link", (std::string("%(sysroot_spec) ") + spec_vars.link_spec).c_str(), false);
+    set_spec(specs, "link", (std::string("%(sysroot_spec) ") + specs.vars.link_spec).c_str(),
+             false);
 
   for (const std::string &name : command_line.user_specs) {
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
-    read_specs_file(found ? found->c_str() : name.c_str(), false, true);
+    read_specs_file(specs, found ? found->c_str() : name.c_str(), false, true);
   }
-  for (const spec_entry *entry : named_specs())
+  for (const spec_entry *entry : named_specs(specs))
     if (entry->spec_name == "self_spec")
       do_self_spec(ev, *entry->value_slot);
 }
 
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
-void export_driver_for_children(const char *argv0) {
+void export_driver_for_children(spec_set &specs, const char *argv0) {
   xputenv(std::string("COLLECT_KILN=") + argv0);
   if (command_line.have_c)
     return;
   if (std::optional<std::string> lto = find_a_file(exec_prefixes, "ltodrive", X_OK, false)) {
-    set_spec("lto_wrapper", convert_white_space(*lto).c_str(), false);
-    xputenv(std::string("COLLECT_LTODRIVE=") + spec_vars.lto_wrapper_spec);
+    set_spec(specs, "lto_wrapper", convert_white_space(*lto).c_str(), false);
+    xputenv(std::string("COLLECT_LTODRIVE=") + specs.vars.lto_wrapper_spec);
   }
 }
 
@@ -288,19 +288,20 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
 // Step 41: the link spec. Returns whether any command ran (or was echoed).
 bool link(spec_evaluator &ev, const char *argv0) {
   int executed_before = ev.sequence.execution_count;
+  spec_set &specs = ev.specs;
   if (!command_line.have_c) {
-    if (std::strcmp(spec_vars.linker_name_spec, "linkwrap") == 0 &&
+    if (std::strcmp(specs.vars.linker_name_spec, "linkwrap") == 0 &&
         !find_a_file(exec_prefixes, "linkwrap", X_OK, false))
-      set_spec("linker", "ld", false);
+      set_spec(specs, "linker", "ld", false);
     const char *plugin_switch = "fno-use-linker-plugin";
     if (!switch_matches(plugin_switch, plugin_switch + std::strlen(plugin_switch), false)) {
       std::optional<std::string> plugin =
           find_a_file(exec_prefixes, KILN_LINKER_PLUGIN, R_OK, false);
       if (!plugin)
         fatal_error("-fuse-linker-plugin, but %s not found", KILN_LINKER_PLUGIN);
-      set_spec("linker_plugin_file", convert_white_space(*plugin).c_str(), false);
+      set_spec(specs, "linker_plugin_file", convert_white_space(*plugin).c_str(), false);
     }
-    set_spec("lto_kiln", argv0, false);
+    set_spec(specs, "lto_kiln", argv0, false);
   }
   putenv_from_prefixes(exec_prefixes, "COMPILER_PATH", false);
   putenv_from_prefixes(startfile_prefixes, "LIBRARY_PATH", true);
@@ -315,7 +316,7 @@ bool link(spec_evaluator &ev, const char *argv0) {
   // kept once the link succeeded.
   for (const std::string &output : output_file_names())
     record_temp_file(output.c_str(), false, true);
-  if (run_spec(ev, spec_vars.link_command_spec) < 0)
+  if (run_spec(ev, specs.vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;
   else
     clear_failure_queue();
@@ -405,18 +406,21 @@ int driver_main(int argc, char **argv) {
   if (std::atexit(delete_temp_files) != 0)
     fatal_error("atexit failed");
   install_signal_handlers();
-  assemble_multilib_specs();
+  assemble_multilib_specs(run.specs.vars);
+  // The version spec is the version number without what follows it.
+  std::string_view version = KILN_VERSION;
+  run.specs.vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
 
   process_command(decoded);
-  if (answer_immediate_query(command_line))
+  if (answer_immediate_query(command_line, run.specs))
     return immediate_answer_status(command_line);
   init_compilers();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix();
-  validate_all_switches();
-  set_multilib_dir();
-  export_driver_for_children(argv0);
+  validate_all_switches(run.specs);
+  set_multilib_dir(run.specs.vars);
+  export_driver_for_children(run.specs, argv0);
 
   // Looked up only once there is something to report.
   std::optional<unsigned> compiler_languages;
@@ -429,8 +433,8 @@ int driver_main(int argc, char **argv) {
   }
 
   // An answer is given even after errors, but the errors decide the status.
-  if (answer_installation_query() || answer_help_request() || answer_version_request() ||
-      answer_verbose_request())
+  if (answer_installation_query(run.specs.vars) || answer_help_request() ||
+      answer_version_request() || answer_verbose_request())
     return final_exit_status(run.processes.greatest_status());
 
   compile_and_link(ev, argv0);

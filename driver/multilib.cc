@@ -118,14 +118,14 @@ std::string_view option_name(std::string_view argument) {
 }
 
 // An argument holds when its option is in use, or, with "!", when it is not.
-bool argument_holds(std::string_view argument) {
-  return used_arg(option_name(argument)) != is_negated(argument);
+bool argument_holds(const static_spec_values &specs, std::string_view argument) {
+  return used_arg(specs, option_name(argument)) != is_negated(argument);
 }
 
-const std::vector<std::string> &default_multilib_options() {
+const std::vector<std::string> &default_multilib_options(const static_spec_values &specs) {
   if (!tables.default_multilib_options) {
     std::vector<std::string> defaults;
-    for (std::string_view name : split(spec_vars.multilib_defaults, " \t"))
+    for (std::string_view name : split(specs.multilib_defaults, " \t"))
       defaults.emplace_back(name);
     tables.default_multilib_options = std::move(defaults);
   }
@@ -138,8 +138,8 @@ struct match_pair {
   std::string_view replacement;
 };
 
-std::vector<match_pair> read_matches() {
-  const char *text = spec_vars.multilib_matches;
+std::vector<match_pair> read_matches(const static_spec_values &specs) {
+  const char *text = specs.multilib_matches;
   std::string_view rest = text;
   std::vector<match_pair> pairs;
   while (!rest.empty()) {
@@ -158,8 +158,9 @@ std::vector<match_pair> read_matches() {
 
 // The names of the first multilib_options group that lists `option`, or
 // nothing when no group does.
-std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
-  for (std::string_view group : split(spec_vars.multilib_options, " ")) {
+std::optional<std::vector<std::string_view>> group_of(const static_spec_values &specs,
+                                                      std::string_view option) {
+  for (std::string_view group : split(specs.multilib_options, " ")) {
     std::vector<std::string_view> names = split(group, "/");
     if (std::find(names.begin(), names.end(), option) != names.end())
       return names;
@@ -170,9 +171,9 @@ std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
 // The options implied by the live switches, then every default that its
 // group lists and that no option of the group already in the table
 // overrides.
-std::vector<std::string> find_options_in_use() {
+std::vector<std::string> find_options_in_use(const static_spec_values &specs) {
   std::vector<std::string> in_use;
-  std::vector<match_pair> pairs = read_matches();
+  std::vector<match_pair> pairs = read_matches(specs);
   for (const switch_record &s : command_line.switches) {
     if (s.live_state & SWITCH_STATE_IGNORED)
       continue;
@@ -181,8 +182,8 @@ std::vector<std::string> find_options_in_use() {
     if (pair != pairs.end())
       in_use.emplace_back(pair->replacement);
   }
-  for (const std::string &option : default_multilib_options()) {
-    std::optional<std::vector<std::string_view>> group = group_of(option);
+  for (const std::string &option : default_multilib_options(specs)) {
+    std::optional<std::vector<std::string_view>> group = group_of(specs, option);
     if (group && std::none_of(group->begin(), group->end(),
                               [&](std::string_view name) { return contains(in_use, name); }))
       in_use.push_back(option);
@@ -190,14 +191,15 @@ std::vector<std::string> find_options_in_use() {
   return in_use;
 }
 
-bool some_exclusion_holds() {
-  const char *text = spec_vars.multilib_exclusions;
+bool some_exclusion_holds(const static_spec_values &specs) {
+  const char *text = specs.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
     if (!arguments)
       fatal_error("multilib exclusions %qs is invalid", text);
-    if (std::all_of(arguments->begin(), arguments->end(), argument_holds))
+    if (std::all_of(arguments->begin(), arguments->end(),
+                    [&](std::string_view argument) { return argument_holds(specs, argument); }))
       return true;
   }
   return false;
@@ -221,21 +223,21 @@ bool take_os_directories(std::string_view path) {
 // The first entry whose arguments hold, defaults counting as holding, gives
 // the compiler directory; the first whose arguments all really hold and
 // whose path names an OS directory gives that and ends the search.
-void select_entries() {
-  std::string text = std::string(spec_vars.multilib_select) + spec_vars.multilib_reuse;
+void select_entries(const static_spec_values &specs) {
+  std::string text = std::string(specs.multilib_select) + specs.multilib_reuse;
   description_reader reader(text);
   bool accepted = false;
   while (reader.next_entry()) {
     std::optional<select_entry> entry = read_select_entry(reader);
     if (!entry)
-      fatal_error("multilib select %qs %qs is invalid", spec_vars.multilib_select,
-                  spec_vars.multilib_reuse);
+      fatal_error("multilib select %qs %qs is invalid", specs.multilib_select,
+                  specs.multilib_reuse);
     bool ok = true, all_hold = true;
     for (size_t i = 0; ok && i < entry->arguments.size(); ++i) {
       std::string_view argument = entry->arguments[i];
-      bool held = argument_holds(argument);
+      bool held = argument_holds(specs, argument);
       all_hold = all_hold && held;
-      ok = held || default_arg(option_name(argument));
+      ok = held || default_arg(specs, option_name(argument));
     }
     if (ok && !accepted) {
       accepted = true;
@@ -249,8 +251,8 @@ void select_entries() {
 
 // An entry that some exclusion matches: each of the exclusion's arguments,
 // "!" included, is one of the entry's or a default.
-bool excluded_from_listing(const select_entry &entry) {
-  const char *text = spec_vars.multilib_exclusions;
+bool excluded_from_listing(const static_spec_values &specs, const select_entry &entry) {
+  const char *text = specs.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
@@ -258,7 +260,8 @@ bool excluded_from_listing(const select_entry &entry) {
       fatal_error("multilib exclusion %qs is invalid", text);
     const std::vector<std::string_view> &own = entry.arguments;
     if (std::all_of(arguments->begin(), arguments->end(), [&](std::string_view argument) {
-          return std::find(own.begin(), own.end(), argument) != own.end() || default_arg(argument);
+          return std::find(own.begin(), own.end(), argument) != own.end() ||
+                 default_arg(specs, argument);
         }))
       return true;
   }
@@ -271,11 +274,12 @@ bool same_path(std::string_view a, std::string_view b) {
 
 // Whether -print-multi-lib lists `entry`. `previous_path` is the path of the
 // last entry that was neither an OS-directory entry nor excluded.
-bool is_listed(const select_entry &entry, std::optional<std::string_view> &previous_path) {
+bool is_listed(const static_spec_values &specs, const select_entry &entry,
+               std::optional<std::string_view> &previous_path) {
   // ".:OSDIR" entries only name OS directories; ".::ARCHDIR" ones are kept.
   if (entry.path.starts_with(".:") && !entry.path.starts_with(".::"))
     return false;
-  if (excluded_from_listing(entry))
+  if (excluded_from_listing(specs, entry))
     return false;
   bool duplicate = previous_path && same_path(*previous_path, entry.path);
   previous_path = entry.path;
@@ -283,16 +287,16 @@ bool is_listed(const select_entry &entry, std::optional<std::string_view> &previ
     return false;
   // A variant that needs a default is listed already without it.
   return std::none_of(entry.arguments.begin(), entry.arguments.end(),
-                      [](std::string_view a) { return !is_negated(a) && default_arg(a); });
+                      [&](std::string_view a) { return !is_negated(a) && default_arg(specs, a); });
 }
 
-void print_listing_line(FILE *stream, const select_entry &entry) {
+void print_listing_line(const static_spec_values &specs, FILE *stream, const select_entry &entry) {
   std::string line(entry.path.substr(0, entry.path.find(':')));
   line += ';';
   for (std::string_view argument : entry.arguments)
     if (!is_negated(argument))
       (line += '@') += argument;
-  for (std::string_view name : split(spec_vars.multilib_extra, " "))
+  for (std::string_view name : split(specs.multilib_extra, " "))
     (line += '@') += name;
   line += '\n';
   std::fputs(line.c_str(), stream);
@@ -300,42 +304,44 @@ void print_listing_line(FILE *stream, const select_entry &entry) {
 
 }  // namespace
 
-void assemble_multilib_specs() {
-  spec_vars.multilib_select = join(multilib_raw, "");
-  spec_vars.multilib_matches = join(multilib_matches_raw, "");
-  spec_vars.multilib_exclusions = join(multilib_exclusions_raw, "");
-  spec_vars.multilib_reuse = join(multilib_reuse_raw, "");
-  spec_vars.multilib_defaults = join(multilib_defaults_raw, " ");
+void assemble_multilib_specs(static_spec_values &specs) {
+  specs.multilib_select = join(multilib_raw, "");
+  specs.multilib_matches = join(multilib_matches_raw, "");
+  specs.multilib_exclusions = join(multilib_exclusions_raw, "");
+  specs.multilib_reuse = join(multilib_reuse_raw, "");
+  specs.multilib_defaults = join(multilib_defaults_raw, " ");
 }
 
-bool used_arg(std::string_view option) {
+bool used_arg(const static_spec_values &specs, std::string_view option) {
   if (!tables.multilib_options_in_use)
-    tables.multilib_options_in_use = find_options_in_use();
+    tables.multilib_options_in_use = find_options_in_use(specs);
   return contains(*tables.multilib_options_in_use, option);
 }
 
-bool default_arg(std::string_view option) { return contains(default_multilib_options(), option); }
+bool default_arg(const static_spec_values &specs, std::string_view option) {
+  return contains(default_multilib_options(specs), option);
+}
 
-void set_multilib_dir() {
-  if (some_exclusion_holds())
+void set_multilib_dir(const static_spec_values &specs) {
+  if (some_exclusion_holds(specs))
     return;
-  select_entries();
+  select_entries(specs);
   if (!multilib.multilib_dir && multilib.multilib_os_dir == ".")
     multilib.multilib_os_dir.reset();
   else if (multilib.multilib_dir && !multilib.multilib_os_dir)
     multilib.multilib_os_dir = multilib.multilib_dir;
 }
 
-void print_multilib_info(FILE *stream) {
-  const char *text = spec_vars.multilib_select;
+void print_multilib_info(const static_spec_values &specs, FILE *stream) {
+  const char *text = specs.multilib_select;
   description_reader reader(text);
   std::optional<std::string_view> previous_path;
   while (reader.next_entry()) {
     std::optional<select_entry> entry = read_select_entry(reader);
     if (!entry)
       fatal_error("multilib select %qs is invalid", text);
-    if (is_listed(*entry, previous_path))
-      print_listing_line(stream, *entry);
+    if (is_listed(specs, *entry, previous_path))
+      print_listing_line(specs, stream, *entry);
   }
 }
 

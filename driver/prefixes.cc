@@ -60,7 +60,9 @@ std::optional<std::string> multilib_subdirectory(const std::optional<std::string
   return *dir + host::dir_separator;
 }
 
-bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
+bool is_native(const static_spec_values &specs) {
+  return std::strcmp(specs.cross_compile, "0") == 0;
+}
 
 // Expands a sysroot suffix spec into the one word it must give; unset when
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
@@ -83,10 +85,10 @@ std::optional<std::string> sysroot_suffix_from_spec(const spec_words_evaluator &
 
 // The words of startfile_prefix_spec; unset when it is empty or fails.
 std::optional<std::vector<std::string>> startfile_prefix_words(
-    const spec_words_evaluator &words_of) {
-  if (!*spec_vars.startfile_prefix_spec)
+    const static_spec_values &specs, const spec_words_evaluator &words_of) {
+  if (!*specs.startfile_prefix_spec)
     return std::nullopt;
-  return words_of(spec_vars.startfile_prefix_spec);
+  return words_of(specs.startfile_prefix_spec);
 }
 
 }  // namespace
@@ -198,35 +200,36 @@ void add_standard_prefixes() {
              true);
 }
 
-void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of) {
-  if (is_native() && *spec_vars.md_exec_prefix)
-    add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+void add_machine_and_startfile_prefixes(const static_spec_values &specs,
+                                        const spec_words_evaluator &words_of) {
+  if (is_native(specs) && *specs.md_exec_prefix)
+    add_prefix(exec_prefixes, specs.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
   if (auto suffix =
-          sysroot_suffix_from_spec(words_of, spec_vars.sysroot_suffix_spec,
+          sysroot_suffix_from_spec(words_of, specs.sysroot_suffix_spec,
                                    "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     target_sysroot_suffix = suffix;
   if (auto suffix = sysroot_suffix_from_spec(
-          words_of, spec_vars.sysroot_hdrs_suffix_spec,
+          words_of, specs.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     target_sysroot_hdrs_suffix = suffix;
 
-  if (auto words = startfile_prefix_words(words_of)) {
+  if (auto words = startfile_prefix_words(specs, words_of)) {
     for (const std::string &word : *words)
       add_sysrooted_prefix(startfile_prefixes, word, "ASMLINK", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                            true);
     return;
   }
-  if (!is_native() && !command_line.target_system_root)
+  if (!is_native(specs) && !command_line.target_system_root)
     return;
-  for (const char *md_prefix : {spec_vars.md_startfile_prefix, spec_vars.md_startfile_prefix_1})
+  for (const char *md_prefix : {specs.md_startfile_prefix, specs.md_startfile_prefix_1})
     if (*md_prefix)
       add_sysrooted_prefix(startfile_prefixes, md_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                            true);
   // The standard start-file directory is relative to the installation, so
   // it is no directory of a target system.
-  if (is_native())
+  if (is_native(specs))
     add_prefix(startfile_prefixes,
                kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
                    standard_startfile_prefix,

@@ -18,6 +18,8 @@
 #include "configuration.h"
 #include "options/opts-decode.h"
 
+struct static_spec_values;
+
 // The installation layout below the configured prefix.
 inline constexpr const char *spec_machine = KILN_TARGET_MACHINE;
 inline constexpr const char *spec_version = KILN_VERSION;
@@ -103,9 +105,10 @@ void add_standard_prefixes();
 using spec_words_evaluator =
     std::function<std::optional<std::vector<std::string>>(const char *spec)>;
 // After the specs files: the machine-description and start-file directories
-// and the sysroot suffixes, as the named specs say; `words_of` evaluates
-// them (the spec language lies above the search lists).
-void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of);
+// and the sysroot suffixes, as the named specs `specs` say; `words_of`
+// evaluates them (the spec language lies above the search lists).
+void add_machine_and_startfile_prefixes(const static_spec_values &specs,
+                                        const spec_words_evaluator &words_of);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix();
 

@@ -42,7 +42,7 @@ void separate_from_what_follows() {
   host::flush_standard_output();
 }
 
-void print_search_dirs() {
+void print_search_dirs(const static_spec_values &) {
   if (kiln_exec_prefix)
     std::printf("install: %s%s\n", kiln_exec_prefix->c_str(), "");
   else
@@ -51,42 +51,46 @@ void print_search_dirs() {
   std::printf("libraries: %s\n", build_search_list(startfile_prefixes, "", false, true).c_str());
 }
 
-void print_file_name() {
+void print_file_name(const static_spec_values &) {
   std::printf("%s\n", find_file(global_options.opt_print_file_name).c_str());
 }
 
-void print_prog_name() {
+void print_prog_name(const static_spec_values &) {
   const char *name = global_options.opt_print_prog_name;
   std::optional<std::string> found = find_a_file(exec_prefixes, name, X_OK, false);
   std::printf("%s\n", found ? found->c_str() : name);
 }
 
-void print_multi_lib() { print_multilib_info(stdout); }
+void print_multi_lib(const static_spec_values &specs) { print_multilib_info(specs, stdout); }
 
-void print_multi_directory() { std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str()); }
+void print_multi_directory(const static_spec_values &) {
+  std::printf("%s\n", multilib.multilib_dir.value_or(".").c_str());
+}
 
-void print_multiarch() { std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str()); }
+void print_multiarch(const static_spec_values &) {
+  std::printf("%s\n", multilib.multiarch_dir.value_or("").c_str());
+}
 
 // Nothing at all without --sysroot=.
-void print_sysroot() {
+void print_sysroot(const static_spec_values &) {
   if (command_line.target_system_root)
     std::printf("%s%s\n", command_line.target_system_root->c_str(),
                 target_sysroot_suffix.value_or("").c_str());
 }
 
-void print_multi_os_directory() {
+void print_multi_os_directory(const static_spec_values &) {
   std::printf("%s\n", multilib.multilib_os_dir.value_or(".").c_str());
 }
 
-void print_sysroot_headers_suffix() {
-  if (*spec_vars.sysroot_hdrs_suffix_spec == '\0')
+void print_sysroot_headers_suffix(const static_spec_values &specs) {
+  if (*specs.sysroot_hdrs_suffix_spec == '\0')
     fatal_error("not configured with sysroot headers suffix");
   std::printf("%s\n", target_sysroot_hdrs_suffix.value_or("").c_str());
 }
 
 struct installation_query {
   bool (*asked)();
-  void (*answer)();
+  void (*answer)(const static_spec_values &specs);
 };
 
 // In the order they are tested: only the first one asked is answered.
@@ -106,10 +110,10 @@ constexpr installation_query installation_queries[] = {
 
 }  // namespace
 
-bool answer_installation_query() {
+bool answer_installation_query(const static_spec_values &specs) {
   for (const installation_query &query : installation_queries)
     if (query.asked()) {
-      query.answer();
+      query.answer(specs);
       return true;
     }
   return false;
@@ -166,7 +170,7 @@ void print_bug_report_instructions() {
   std::printf("%s\n", KILN_BUGURL);
 }
 
-bool answer_immediate_query(const command_line_state &line) {
+bool answer_immediate_query(const command_line_state &line, spec_set &specs) {
   switch (line.query) {
     case immediate_query::NONE:
       return false;
@@ -177,8 +181,7 @@ bool answer_immediate_query(const command_line_state &line) {
       std::printf("%s\n", KILN_VERSION);
       return true;
     case immediate_query::DUMPSPECS:
-      init_spec();
-      dump_specs(stdout);
+      dump_specs(specs, stdout);
       return true;
     case immediate_query::COMPLETE:
       init_compilers();
@@ -194,8 +197,8 @@ int immediate_answer_status(const command_line_state &line) {
   return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
 }
 
-void end_run_with_immediate_answer() {
-  answer_immediate_query(command_line);
+void end_run_with_immediate_answer(spec_set &specs) {
+  answer_immediate_query(command_line, specs);
   host::xexit(immediate_answer_status(command_line));
 }
 

@@ -8,6 +8,7 @@
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/spec-eval.h"
+#include "driver/specs.h"
 
 struct command_line_state;
 struct kiln_options;
@@ -17,7 +18,7 @@ struct run_context {
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence) {}
+        evaluator(runner, file_guards, sequence, specs) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
@@ -26,5 +27,6 @@ struct run_context {
   run_or_echo_runner runner;
   main_sequence_state sequence;  // the current input, what each input gives the linker
   file_guard_state file_guards;  // the run's inputs and outputs; names of kept files
+  spec_set specs;                // the named specs and the link command
   spec_evaluator evaluator;      // evaluates the specs, hands commands to `runner`
 };

@@ -21,6 +21,7 @@
 class command_runner;
 struct file_guard_state;
 struct main_sequence_state;
+struct spec_set;
 
 // The state of the command being built. A spec function saves all of it,
 // evaluates its argument text in a fresh state and restores it afterwards.
@@ -58,22 +59,24 @@ struct spec_nesting_state {
 // The spec evaluator of one run: the command being built, the temporary
 // names made so far, how deep the evaluation nests, the runner that
 // receives each finished command group, the run's file guards, which
-// name the intermediate files that -save-temps keeps, and the main
+// name the intermediate files that -save-temps keeps, the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker. The run's context
+// linker, and the run's specs. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence)
+                 main_sequence_state &sequence, spec_set &specs)
       : runner(&runner),
         file_guards(file_guards),
-        sequence(sequence) {}
+        sequence(sequence),
+        specs(specs) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
+  spec_set &specs;                         // the named specs, which %:include may change
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -87,6 +90,7 @@ struct spec_evaluator : condition_host, spec_function_host {
 
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
+  spec_set &run_specs() override { return specs; }
   const std::vector<std::string> &words_of(const char *spec) override;
 };
 

@@ -211,7 +211,7 @@ spec_function_result include_spec_function(spec_function_host &host,
   require_argument_count(args, 1, "include");
   std::optional<std::string> found = find_a_file(startfile_prefixes, args[0], R_OK, true);
   if (std::optional<specs_error> error =
-          read_specs(found ? found->c_str() : args[0].c_str(), false, false))
+          read_specs(host.run_specs(), found ? found->c_str() : args[0].c_str(), false, false))
     fatal_specs_error(*error);
   return std::nullopt;
 }

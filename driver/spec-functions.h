@@ -13,6 +13,7 @@
 #include <vector>
 
 struct main_sequence_state;
+struct spec_set;
 
 // The words a spec function receives.
 using spec_function_args = std::vector<std::string>;
@@ -25,6 +26,8 @@ class spec_function_host {
  public:
   // The current input and the run's outputs.
   virtual main_sequence_state &outputs() = 0;
+  // The run's specs, which %:include reads a file into.
+  virtual spec_set &run_specs() = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

@@ -21,7 +21,7 @@
 
 namespace {
 
-// A static spec: its name and the member of `spec_vars` that holds its text.
+// A static spec: its name and the member of `vars` that holds its text.
 struct static_spec_binding {
   const char *name;
   const char *static_spec_values::*variable;
@@ -76,21 +76,10 @@ constexpr static_spec_binding static_specs[] = {
 };
 static_assert(std::size(static_specs) == 45);
 
-// Everything the named specs own. Texts are never freed: a specs file read
-// by a spec function may replace a spec while that spec is being evaluated,
-// so an old text must stay valid until the process ends.
-struct named_spec_state {
-  std::deque<spec_entry> entries;  // every entry made; a deque never moves them
-  std::vector<spec_entry *> list;  // in list order
-  host::string_store texts;        // names and texts made at run time
-};
-named_spec_state named;
-
 bool verbose() { return global_options.opt_v != 0; }
 
 // A file that %include's itself would never end.
 constexpr int max_include_depth = 100;
-int include_depth = 0;
 
 // What is read of a specs file that reports no size of its own (a pipe, a
 // device): more than this ends the run.
@@ -124,22 +113,22 @@ specs_error error_after(const char *what, size_t offset) {
 specs_error unreadable(const char *filename) { return {filename, errno}; }
 
 // The list of the static specs alone.
-void build_static_list() {
+void build_static_list(spec_set &specs) {
   for (const static_spec_binding &binding : static_specs) {
-    spec_entry &entry = named.entries.emplace_back();
+    spec_entry &entry = specs.entries.emplace_back();
     entry.spec_name = binding.name;
-    entry.value_slot = &(spec_vars.*binding.variable);
-    named.list.push_back(&entry);
+    entry.value_slot = &(specs.vars.*binding.variable);
+    specs.list.push_back(&entry);
   }
 }
 
 // A spec entry that holds its own text, put at the head of the list.
-spec_entry &add_own_text_entry(std::string_view name) {
-  spec_entry &entry = named.entries.emplace_back();
-  entry.spec_name = named.texts.save(name);
+spec_entry &add_own_text_entry(spec_set &specs, std::string_view name) {
+  spec_entry &entry = specs.entries.emplace_back();
+  entry.spec_name = specs.texts.save(name);
   entry.default_text = "";
   entry.value_slot = &entry.default_text;
-  named.list.insert(named.list.begin(), &entry);
+  specs.list.insert(specs.list.begin(), &entry);
   return entry;
 }
 
@@ -182,8 +171,10 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(const char *filename, std::string_view text, bool main_file, bool user_file)
-      : filename_(filename),
+  specs_file_reader(spec_set &specs, const char *filename, std::string_view text, bool main_file,
+                    bool user_file)
+      : specs_(specs),
+        filename_(filename),
         text_(text),
         main_file_(main_file),
         user_file_(user_file) {}
@@ -198,7 +189,7 @@ class specs_file_reader {
       if (error)
         return error;
     }
-    if (!spec_vars.link_command_spec)
+    if (!specs_.vars.link_command_spec)
       return specs_error{"spec file has no spec for linking"};
     return std::nullopt;
   }
@@ -252,9 +243,9 @@ class specs_file_reader {
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
     if (found)
-      return read_specs(found->c_str(), false, user_file_);
+      return read_specs(specs_, found->c_str(), false, user_file_);
     if (!missing_is_fine)
-      return read_specs(name.c_str(), false, user_file_);
+      return read_specs(specs_, name.c_str(), false, user_file_);
     if (verbose())
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
     return std::nullopt;
@@ -278,17 +269,17 @@ class specs_file_reader {
 
     std::string old_name(text_.substr(old_start, old_end - old_start));
     std::string new_name(text_.substr(new_start, new_end - new_start));
-    spec_entry *old_spec = find_spec(old_name);
+    spec_entry *old_spec = find_spec(specs_, old_name);
     if (!old_spec)
       return specs_error{"specs " + in_notation(old_name) + " spec was not found to be renamed"};
     if (old_name == new_name)
       return std::nullopt;
-    if (find_spec(new_name))
+    if (find_spec(specs_, new_name))
       return specs_error{in_notation(filename_) + ": attempt to rename spec " + quoted(old_name) +
                          " to already defined spec " + quoted(new_name)};
     if (verbose())
       fnotice(stderr, "rename spec %s to %s\n", old_name.c_str(), new_name.c_str());
-    set_spec(new_name, text_or_empty(old_spec->text()), user_file_);
+    set_spec(specs_, new_name, text_or_empty(old_spec->text()), user_file_);
     *old_spec->value_slot = "";
     return std::nullopt;
   }
@@ -321,17 +312,18 @@ class specs_file_reader {
 
   void apply(std::string_view name, const std::string &spec) {
     if (name == "*link_command") {
-      spec_vars.link_command_spec = named.texts.save(spec);
+      specs_.vars.link_command_spec = specs_.texts.save(spec);
     } else if (name.starts_with('*')) {
-      set_spec(name.substr(1), spec, user_file_);
+      set_spec(specs_, name.substr(1), spec, user_file_);
     } else {
       // A row added by a file comes after every built-in row, so it wins.
-      compilers.push_back({named.texts.save(name), named.texts.save(spec), nullptr, 0, 0});
+      compilers.push_back({specs_.texts.save(name), specs_.texts.save(spec), nullptr, 0, 0});
       if (name.empty())
-        spec_vars.link_command_spec = compilers.back().spec_text;
+        specs_.vars.link_command_spec = compilers.back().spec_text;
     }
   }
 
+  spec_set &specs_;
   const char *filename_;
   std::string_view text_;
   bool main_file_;
@@ -341,46 +333,48 @@ class specs_file_reader {
 
 }  // namespace
 
-const std::vector<spec_entry *> &named_specs() { return named.list; }
+spec_set::spec_set() : vars(builtin_static_specs) {}
 
-spec_entry *find_spec(std::string_view name) {
-  for (spec_entry *entry : named.list)
+const std::vector<spec_entry *> &named_specs(const spec_set &specs) { return specs.list; }
+
+spec_entry *find_spec(const spec_set &specs, std::string_view name) {
+  for (spec_entry *entry : specs.list)
     if (entry->spec_name == name)
       return entry;
   return nullptr;
 }
 
-const char *lookup_spec_text(std::string_view name) {
-  const spec_entry *entry = find_spec(name);
+const char *lookup_spec_text(const spec_set &specs, std::string_view name) {
+  const spec_entry *entry = find_spec(specs, name);
   return entry ? text_or_empty(entry->text()) : nullptr;
 }
 
-void init_spec() {
-  if (!named.list.empty())
+void init_spec(spec_set &specs) {
+  if (!specs.list.empty())
     return;
   if (verbose())
     fnotice(stderr, "Using built-in specs.\n");
-  build_static_list();
+  build_static_list(specs);
   for (const extra_spec &extra : extra_specs_1) {
-    spec_entry &entry = named.entries.emplace_back();
+    spec_entry &entry = specs.entries.emplace_back();
     entry.spec_name = extra.name;
     entry.default_text = extra.text;
     entry.value_slot = &entry.default_text;
-    named.list.push_back(&entry);
+    specs.list.push_back(&entry);
   }
-  spec_vars.link_spec = named.texts.concat({"%{!static:--eh-frame-hdr} ", spec_vars.link_spec});
+  specs.vars.link_spec = specs.texts.concat({"%{!static:--eh-frame-hdr} ", specs.vars.link_spec});
 }
 
-void set_spec(std::string_view name, std::string_view text, bool user_file) {
-  if (named.list.empty())
-    build_static_list();
-  spec_entry *entry = find_spec(name);
+void set_spec(spec_set &specs, std::string_view name, std::string_view text, bool user_file) {
+  if (specs.list.empty())
+    build_static_list(specs);
+  spec_entry *entry = find_spec(specs, name);
   if (!entry)
-    entry = &add_own_text_entry(name);
+    entry = &add_own_text_entry(specs, name);
   if (text.size() >= 2 && text[0] == '+' && is_white_space(text[1]))
-    *entry->value_slot = named.texts.concat({text_or_empty(entry->text()), text.substr(1)});
+    *entry->value_slot = specs.texts.concat({text_or_empty(entry->text()), text.substr(1)});
   else
-    *entry->value_slot = named.texts.save(text);
+    *entry->value_slot = specs.texts.save(text);
   entry->from_user_file = user_file;
 }
 
@@ -444,19 +438,21 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-std::optional<specs_error> read_specs(const char *filename, bool main_file, bool user_file) {
-  if (include_depth == max_include_depth)
+std::optional<specs_error> read_specs(spec_set &specs, const char *filename, bool main_file,
+                                      bool user_file) {
+  if (specs.include_depth == max_include_depth)
     return specs_error{in_notation(filename) + ": specs files included more than " +
                        std::to_string(max_include_depth) + " levels deep"};
   // Counted down on every way out.
   struct include_level {
-    include_level() { ++include_depth; }
-    ~include_level() { --include_depth; }
-  } level;
+    explicit include_level(int &depth) : depth_(depth) { ++depth_; }
+    ~include_level() { --depth_; }
+    int &depth_;
+  } level(specs.include_depth);
   std::string text;
   if (std::optional<specs_error> error = load_specs(filename, text))
     return error;
-  return specs_file_reader(filename, text, main_file, user_file).read();
+  return specs_file_reader(specs, filename, text, main_file, user_file).read();
 }
 
 void fatal_specs_error(const specs_error &error) {
@@ -468,16 +464,11 @@ void fatal_specs_error(const specs_error &error) {
   fatal_error(error.message.c_str());
 }
 
-void dump_specs(FILE *stream) {
-  init_spec();
-  for (const spec_entry *entry : named.list)
+void dump_specs(spec_set &specs, FILE *stream) {
+  init_spec(specs);
+  for (const spec_entry *entry : specs.list)
     std::fprintf(stream, "*%.*s:\n%s\n\n", int(entry->spec_name.size()), entry->spec_name.data(),
                  text_or_empty(entry->text()));
-  if (spec_vars.link_command_spec)
-    std::fprintf(stream, "*link_command:\n%s\n\n", spec_vars.link_command_spec);
-}
-
-void clear_specs() {
-  named = named_spec_state{};
-  spec_vars = builtin_static_specs;
+  if (specs.vars.link_command_spec)
+    std::fprintf(stream, "*link_command:\n%s\n\n", specs.vars.link_command_spec);
 }

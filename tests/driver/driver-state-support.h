@@ -26,7 +26,6 @@ inline void reset_driver_state() {
   compare_debug_mode = compare_debug_state{};
   init_options_struct(&global_options, &global_options_set);
   diagnostic_initialize(global_dc, 0);
-  clear_specs();
   clear_multilib_selection();
   compilers.clear();
   for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})

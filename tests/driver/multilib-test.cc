@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,24 +43,25 @@ constexpr const char *four_variant_matches = "mlittle mlittle;msoft-float msoft-
 
 class MultilibTest : public testing::Test {
  protected:
+  // Starts from fresh specs (again, for each case of a table).
   void SetUp() override {
     reset_driver_state();
-    assemble_multilib_specs();
-    init_spec();
+    specs_ = std::make_unique<spec_set>();
+    assemble_multilib_specs(specs_->vars);
+    init_spec(*specs_);
   }
   void TearDown() override {
-    clear_specs();
     clear_multilib_selection();
     command_line = command_line_state{};
   }
 
   // The multilib specs as a specs file would set them.
-  static void describe(const char *select, const char *matches, const char *exclusions = "",
-                       const char *reuse = "") {
-    set_spec("multilib", select, false);
-    set_spec("multilib_matches", matches, false);
-    set_spec("multilib_exclusions", exclusions, false);
-    set_spec("multilib_reuse", reuse, false);
+  void describe(const char *select, const char *matches, const char *exclusions = "",
+                const char *reuse = "") {
+    set_spec(*specs_, "multilib", select, false);
+    set_spec(*specs_, "multilib_matches", matches, false);
+    set_spec(*specs_, "multilib_exclusions", exclusions, false);
+    set_spec(*specs_, "multilib_reuse", reuse, false);
   }
 
   // Switches as the command line records them, each written with its "-".
@@ -69,23 +71,25 @@ class MultilibTest : public testing::Test {
   }
 
   // set_multilib_dir's results as "DIR OSDIR ARCHDIR", "-" for unset.
-  static std::string selected() {
-    set_multilib_dir();
+  std::string selected() {
+    set_multilib_dir(specs_->vars);
     auto shown = [](const std::optional<std::string> &dir) { return dir.value_or("-"); };
     return shown(multilib.multilib_dir) + " " + shown(multilib.multilib_os_dir) + " " +
            shown(multilib.multiarch_dir);
   }
 
-  static std::string listing() {
+  std::string listing() {
     char *text = nullptr;
     size_t size = 0;
     FILE *stream = open_memstream(&text, &size);
-    print_multilib_info(stream);
+    print_multilib_info(specs_->vars, stream);
     std::fclose(stream);
     std::string result(text, size);
     std::free(text);
     return result;
   }
+
+  std::unique_ptr<spec_set> specs_;
 };
 
 TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
@@ -94,12 +98,12 @@ TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
   EXPECT_EQ(listing(), ".;\n");
   // The defaults are known, but without a group in multilib_options none of
   // them counts as in use, and no switch implies an option.
-  EXPECT_TRUE(default_arg("mbig"));
-  EXPECT_TRUE(default_arg("mcall-sysv"));
+  EXPECT_TRUE(default_arg(specs_->vars, "mbig"));
+  EXPECT_TRUE(default_arg(specs_->vars, "mcall-sysv"));
   for (const char *text : {"mbi", "mbigx", "mbig mcall-sysv", "", "mlittle"})
-    EXPECT_FALSE(default_arg(text)) << text;
-  EXPECT_FALSE(used_arg("mbig"));
-  EXPECT_FALSE(used_arg("mlittle"));
+    EXPECT_FALSE(default_arg(specs_->vars, text)) << text;
+  EXPECT_FALSE(used_arg(specs_->vars, "mbig"));
+  EXPECT_FALSE(used_arg(specs_->vars, "mlittle"));
 }
 
 TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
@@ -197,11 +201,11 @@ TEST_F(MultilibTest, DefaultsAreInUseUnlessTheirGroupIsOverridden) {
   };
   for (const auto &c : cases) {
     SetUp();
-    set_spec("multilib_options", c.options, false);
+    set_spec(*specs_, "multilib_options", c.options, false);
     describe(". ;", "mlittle mlittle;mcall-aix mcall-aix");
     given(c.switches);
-    EXPECT_EQ(used_arg("mbig"), c.mbig) << c.options;
-    EXPECT_EQ(used_arg("mcall-sysv"), c.mcall_sysv) << c.options;
+    EXPECT_EQ(used_arg(specs_->vars, "mbig"), c.mbig) << c.options;
+    EXPECT_EQ(used_arg(specs_->vars, "mcall-sysv"), c.mcall_sysv) << c.options;
   }
 }
 
@@ -260,7 +264,7 @@ TEST_F(MultilibTest, ListingOfTheVariants) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, "", c.exclusions);
-    set_spec("multilib_extra", c.extra, false);
+    set_spec(*specs_, "multilib_extra", c.extra, false);
     EXPECT_EQ(listing(), c.expected) << c.select << " / " << c.exclusions;
   }
 }
@@ -289,7 +293,7 @@ TEST_F(MultilibTest, MalformedDescriptionsAreFatal) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, c.matches, c.exclusions, c.reuse);
-    EXPECT_EXIT(set_multilib_dir(), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
+    EXPECT_EXIT(set_multilib_dir(specs_->vars), testing::ExitedWithCode(1), StrEq(fatal(c.message)))
         << c.message;
   }
 }

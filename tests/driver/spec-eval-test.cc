@@ -84,7 +84,8 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   recording_runner other_runner;
   file_guard_state other_guards;
   main_sequence_state other_sequence;
-  spec_evaluator other(other_runner, other_guards, other_sequence);
+  spec_set other_specs;
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_specs);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);
@@ -99,6 +100,14 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   EXPECT_EQ(eval("%g.s")[0], mine[1]);
   EXPECT_EQ(sequence.execution_count, 1);
   EXPECT_EQ(other_sequence.execution_count, 1);
+  // And its own specs.
+  init_spec(other_specs);
+  set_spec(specs, "asm", "my-asm", false);
+  set_spec(other_specs, "asm", "their-asm", false);
+  set_spec(other_specs, "theirs", "only-theirs", false);
+  EXPECT_EQ(eval("%a %(theirs)"), words{"my-asm"});
+  ASSERT_EQ(evaluate_spec_words(other, "%a %(theirs)"), 0);
+  EXPECT_EQ(other.state.argbuf, (words{"their-asm", "only-theirs"}));
 }
 
 TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {

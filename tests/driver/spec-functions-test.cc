@@ -39,13 +39,13 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  spec_set specs;
+  spec_evaluator evaluator{runner, guards, sequence, specs};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {
     unsetenv(variable);
     startfile_prefixes.entries.clear();
-    clear_specs();
   }
 
   // The words that evaluating `spec` leaves in the argument vector.

@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_options_struct(&global_options, &global_options_set);
     record_switches();
     init_compilers();
-    clear_specs();
-    init_spec();
+    spec_set specs;
+    init_spec(specs);
     echo_runner echoes(command_line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence);
+    spec_evaluator evaluator(echoes, guards, sequence, specs);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::reset_per_run_state();
   diagnostic_initialize(global_dc, 0);
   init_compilers();
-  clear_specs();
-  init_spec();
-  (void)read_specs(path, false, true);
+  spec_set specs;
+  init_spec(specs);
+  (void)read_specs(specs, path, false, true);
   return 0;
 }
