@@ -343,6 +343,13 @@ TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {
               exactly("kiln: error: missing.specs: No such file or directory\n"));
 }
 
+TEST_F(SpecFunctionsFileTest, IncludeOfAMalformedFileEndsTheRunWithItsMessage) {
+  dir_.write("bad.specs", "*asm:\nA\n\n%rename asm cpp\n");
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(bad.specs)"), testing::ExitedWithCode(1),
+              fatal(dir_.file("bad.specs") +
+                    ": attempt to rename spec 'asm' to already defined spec 'cpp'"));
+}
+
 // ---- version-compare ----
 
 TEST_F(SpecFunctionsTest, VersionCompareOperators) {
