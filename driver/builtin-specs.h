@@ -11,7 +11,7 @@
 #include "driver/compilers.h"
 #include "driver/spec-values.h"
 
-// The values `spec_vars` starts with.
+// The values the static specs of a run (`spec_set::vars`) start with.
 extern const static_spec_values builtin_static_specs;
 
 // A named spec of the target: its name and built-in text.

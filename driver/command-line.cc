@@ -368,8 +368,6 @@ void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_o
   line.switches.clear();
   line.infiles.clear();
   line.added_libraries = 0;
-  std::string_view version = KILN_VERSION;
-  command_line_handlers.set_compiler_version(version.substr(0, version.find(' ')));
 
   // Before relocation, which may set the variable for the children.
   command_line_handlers.report_unusable_exec_prefix();

@@ -123,7 +123,7 @@ struct command_line_state {
   collect_options_made collect_options;
 };
 
-// What recording the command line asks of the search lists, the specs and
+// What recording the command line asks of the search lists and
 // -fcompare-debug, in the order process_command reaches it. The main sequence
 // provides the table, so that the command line depends on none of them. The
 // entries that act on the run are given its context, which only the main
@@ -131,8 +131,6 @@ struct command_line_state {
 struct command_line_handler_table {
   // The command line of `run`, which its option handlers record into.
   command_line_state &(*command_line_of)(run_context &run);
-  // Sets the "version" spec from the version number.
-  void (*set_compiler_version)(std::string_view version);
   // Before and after the language driver rewrites the options.
   void (*report_unusable_exec_prefix)();
   void (*relocate_installation)(run_context &run, const std::vector<cl_decoded_option> &decoded);

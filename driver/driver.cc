@@ -45,8 +45,6 @@
 
 const command_line_handler_table command_line_handlers = {
     .command_line_of = [](run_context &run) -> command_line_state & { return run.line; },
-    .set_compiler_version =
-        [](std::string_view version) { spec_vars.compiler_version = opts_obstack.save(version); },
     .report_unusable_exec_prefix = report_unusable_exec_prefix,
     .relocate_installation =
         [](run_context &run, const std::vector<cl_decoded_option> &decoded) {
@@ -181,10 +179,10 @@ void validate_switches_from_spec(run_context &run, const char *name, const char 
 void validate_all_switches(run_context &run) {
   for (const compiler_entry &c : compilers)
     validate_switches_from_spec(run, c.key, c.spec_text, false);
-  for (const spec_entry *entry : named_specs())
+  for (const spec_entry *entry : named_specs(run.specs))
     validate_switches_from_spec(run, std::string(entry->spec_name).c_str(), *entry->value_slot,
                                 entry->from_user_file);
-  validate_switches_from_spec(run, "link_command", spec_vars.link_command_spec, false);
+  validate_switches_from_spec(run, "link_command", run.specs.vars.link_command_spec, false);
 }
 
 // Step 26, with the spelling the user probably meant when one is near.
@@ -197,18 +195,27 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
           suggestion.c_str());
 }
 
+// Reads a specs file; an error in it ends the run.
+void read_specs_file(spec_set &specs, const search_paths &paths, const multilib_selection &multilib,
+                     const char *filename, bool main_file, bool user_file) {
+  if (std::optional<specs_error> error =
+          read_specs(specs, paths, multilib, filename, main_file, user_file))
+    fatal_specs_error(*error);
+}
+
 // Steps 13 to 19: the specs files and the specs that add switches.
 void install_specs(spec_evaluator &ev) {
+  spec_set &specs = ev.specs;
   const search_paths &paths = ev.paths;
   std::optional<std::string> main_file =
       find_a_file(paths.startfile_prefixes, ev.multilib, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs(paths, ev.multilib, main_file->c_str(), true, false);
+    read_specs_file(specs, paths, ev.multilib, main_file->c_str(), true, false);
   else
-    init_spec();
+    init_spec(specs);
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs(paths, ev.multilib, machine_file.c_str(), true, false);
+    read_specs_file(specs, paths, ev.multilib, machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -217,28 +224,30 @@ void install_specs(spec_evaluator &ev) {
 
   add_machine_and_startfile_prefixes(ev);
   if (ev.line.target_system_root)
-    set_spec("link", (std::string("%(sysroot_spec) ") + spec_vars.link_spec).c_str(), false);
+    set_spec(specs, "link", (std::string("%(sysroot_spec) ") + specs.vars.link_spec).c_str(),
+             false);
 
   for (const std::string &name : ev.line.user_specs) {
     std::optional<std::string> found =
         find_a_file(paths.startfile_prefixes, ev.multilib, name, R_OK, true);
-    read_specs(paths, ev.multilib, found ? found->c_str() : name.c_str(), false, true);
+    read_specs_file(specs, paths, ev.multilib, found ? found->c_str() : name.c_str(), false, true);
   }
-  for (const spec_entry *entry : named_specs())
+  for (const spec_entry *entry : named_specs(specs))
     if (entry->spec_name == "self_spec")
       do_self_spec(ev, *entry->value_slot);
 }
 
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
-void export_driver_for_children(const command_line_state &line, const search_paths &paths,
-                                const multilib_selection &multilib, const char *argv0) {
+void export_driver_for_children(spec_set &specs, const command_line_state &line,
+                                const search_paths &paths, const multilib_selection &multilib,
+                                const char *argv0) {
   xputenv(std::string("COLLECT_KILN=") + argv0);
   if (line.have_c)
     return;
   if (std::optional<std::string> lto =
           find_a_file(paths.exec_prefixes, multilib, "ltodrive", X_OK, false)) {
-    set_spec("lto_wrapper", convert_white_space(*lto).c_str(), false);
-    xputenv(std::string("COLLECT_LTODRIVE=") + spec_vars.lto_wrapper_spec);
+    set_spec(specs, "lto_wrapper", convert_white_space(*lto).c_str(), false);
+    xputenv(std::string("COLLECT_LTODRIVE=") + specs.vars.lto_wrapper_spec);
   }
 }
 
@@ -301,10 +310,11 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
 bool link(spec_evaluator &ev, const char *argv0) {
   const search_paths &paths = ev.paths;
   int executed_before = ev.sequence.execution_count;
+  spec_set &specs = ev.specs;
   if (!ev.line.have_c) {
-    if (std::strcmp(spec_vars.linker_name_spec, "linkwrap") == 0 &&
+    if (std::strcmp(specs.vars.linker_name_spec, "linkwrap") == 0 &&
         !find_a_file(paths.exec_prefixes, ev.multilib, "linkwrap", X_OK, false))
-      set_spec("linker", "ld", false);
+      set_spec(specs, "linker", "ld", false);
     const char *plugin_switch = "fno-use-linker-plugin";
     if (!switch_matches(ev.line, ev.switch_index, plugin_switch,
                         plugin_switch + std::strlen(plugin_switch), false)) {
@@ -312,9 +322,9 @@ bool link(spec_evaluator &ev, const char *argv0) {
           find_a_file(paths.exec_prefixes, ev.multilib, KILN_LINKER_PLUGIN, R_OK, false);
       if (!plugin)
         fatal_error("-fuse-linker-plugin, but %s not found", KILN_LINKER_PLUGIN);
-      set_spec("linker_plugin_file", convert_white_space(*plugin).c_str(), false);
+      set_spec(specs, "linker_plugin_file", convert_white_space(*plugin).c_str(), false);
     }
-    set_spec("lto_kiln", argv0, false);
+    set_spec(specs, "lto_kiln", argv0, false);
   }
   putenv_from_prefixes(paths.exec_prefixes, ev.multilib, "COMPILER_PATH", false);
   putenv_from_prefixes(paths.startfile_prefixes, ev.multilib, "LIBRARY_PATH", true);
@@ -329,7 +339,7 @@ bool link(spec_evaluator &ev, const char *argv0) {
   // kept once the link succeeded.
   for (const std::string &output : output_file_names(ev.line))
     record_temp_file(output.c_str(), false, true);
-  if (run_spec(ev, spec_vars.link_command_spec) < 0)
+  if (run_spec(ev, specs.vars.link_command_spec) < 0)
     global_dc->kind_counts[DIAG_ERROR] = 1;
   else
     clear_failure_queue();
@@ -418,18 +428,21 @@ int driver_main(int argc, char **argv) {
   if (std::atexit(delete_temp_files) != 0)
     fatal_error("atexit failed");
   install_signal_handlers();
-  assemble_multilib_specs();
+  assemble_multilib_specs(run.specs.vars);
+  // The version spec is the version number without what follows it.
+  std::string_view version = KILN_VERSION;
+  run.specs.vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
 
   process_command(run, decoded);
-  if (answer_immediate_query(run.line))
+  if (answer_immediate_query(run.line, run.specs))
     return immediate_answer_status(run.line);
   init_compilers();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix(run.paths);
   validate_all_switches(run);
-  set_multilib_dir(run.multilib, run.line);
-  export_driver_for_children(run.line, run.paths, run.multilib.selection, argv0);
+  set_multilib_dir(run.multilib, run.specs.vars, run.line);
+  export_driver_for_children(run.specs, run.line, run.paths, run.multilib.selection, argv0);
 
   // Looked up only once there is something to report.
   std::optional<unsigned> compiler_languages;
@@ -442,7 +455,7 @@ int driver_main(int argc, char **argv) {
   }
 
   // An answer is given even after errors, but the errors decide the status.
-  if (answer_installation_query({run.line, run.paths, run.multilib}) ||
+  if (answer_installation_query({run.line, run.paths, run.multilib, run.specs.vars}) ||
       answer_help_request(run.line) || answer_version_request(run.line) ||
       answer_verbose_request(run.line))
     return final_exit_status(run.processes.greatest_status());

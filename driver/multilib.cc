@@ -111,15 +111,16 @@ std::string_view option_name(std::string_view argument) {
 }
 
 // An argument holds when its option is in use, or, with "!", when it is not.
-bool argument_holds(multilib_state &multilib, const command_line_state &line,
-                    std::string_view argument) {
-  return used_arg(multilib, line, option_name(argument)) != is_negated(argument);
+bool argument_holds(multilib_state &multilib, const static_spec_values &specs,
+                    const command_line_state &line, std::string_view argument) {
+  return used_arg(multilib, specs, line, option_name(argument)) != is_negated(argument);
 }
 
-const std::vector<std::string> &default_multilib_options(multilib_state &multilib) {
+const std::vector<std::string> &default_multilib_options(multilib_state &multilib,
+                                                         const static_spec_values &specs) {
   if (!multilib.default_options) {
     std::vector<std::string> defaults;
-    for (std::string_view name : split(spec_vars.multilib_defaults, " \t"))
+    for (std::string_view name : split(specs.multilib_defaults, " \t"))
       defaults.emplace_back(name);
     multilib.default_options = std::move(defaults);
   }
@@ -132,8 +133,8 @@ struct match_pair {
   std::string_view replacement;
 };
 
-std::vector<match_pair> read_matches() {
-  const char *text = spec_vars.multilib_matches;
+std::vector<match_pair> read_matches(const static_spec_values &specs) {
+  const char *text = specs.multilib_matches;
   std::string_view rest = text;
   std::vector<match_pair> pairs;
   while (!rest.empty()) {
@@ -152,8 +153,9 @@ std::vector<match_pair> read_matches() {
 
 // The names of the first multilib_options group that lists `option`, or
 // nothing when no group does.
-std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
-  for (std::string_view group : split(spec_vars.multilib_options, " ")) {
+std::optional<std::vector<std::string_view>> group_of(const static_spec_values &specs,
+                                                      std::string_view option) {
+  for (std::string_view group : split(specs.multilib_options, " ")) {
     std::vector<std::string_view> names = split(group, "/");
     if (std::find(names.begin(), names.end(), option) != names.end())
       return names;
@@ -165,9 +167,10 @@ std::optional<std::vector<std::string_view>> group_of(std::string_view option) {
 // group lists and that no option of the group already in the table
 // overrides.
 std::vector<std::string> find_options_in_use(multilib_state &multilib,
+                                             const static_spec_values &specs,
                                              const command_line_state &line) {
   std::vector<std::string> in_use;
-  std::vector<match_pair> pairs = read_matches();
+  std::vector<match_pair> pairs = read_matches(specs);
   for (const switch_record &s : line.switches) {
     if (s.live_state & SWITCH_STATE_IGNORED)
       continue;
@@ -176,8 +179,8 @@ std::vector<std::string> find_options_in_use(multilib_state &multilib,
     if (pair != pairs.end())
       in_use.emplace_back(pair->replacement);
   }
-  for (const std::string &option : default_multilib_options(multilib)) {
-    std::optional<std::vector<std::string_view>> group = group_of(option);
+  for (const std::string &option : default_multilib_options(multilib, specs)) {
+    std::optional<std::vector<std::string_view>> group = group_of(specs, option);
     if (group && std::none_of(group->begin(), group->end(),
                               [&](std::string_view name) { return contains(in_use, name); }))
       in_use.push_back(option);
@@ -185,15 +188,16 @@ std::vector<std::string> find_options_in_use(multilib_state &multilib,
   return in_use;
 }
 
-bool some_exclusion_holds(multilib_state &multilib, const command_line_state &line) {
-  const char *text = spec_vars.multilib_exclusions;
+bool some_exclusion_holds(multilib_state &multilib, const static_spec_values &specs,
+                          const command_line_state &line) {
+  const char *text = specs.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
     if (!arguments)
       fatal_error("multilib exclusions %qs is invalid", text);
     if (std::all_of(arguments->begin(), arguments->end(), [&](std::string_view argument) {
-          return argument_holds(multilib, line, argument);
+          return argument_holds(multilib, specs, line, argument);
         }))
       return true;
   }
@@ -218,21 +222,22 @@ bool take_os_directories(multilib_selection &chosen, std::string_view path) {
 // The first entry whose arguments hold, defaults counting as holding, gives
 // the compiler directory; the first whose arguments all really hold and
 // whose path names an OS directory gives that and ends the search.
-void select_entries(multilib_state &multilib, const command_line_state &line) {
-  std::string text = std::string(spec_vars.multilib_select) + spec_vars.multilib_reuse;
+void select_entries(multilib_state &multilib, const static_spec_values &specs,
+                    const command_line_state &line) {
+  std::string text = std::string(specs.multilib_select) + specs.multilib_reuse;
   description_reader reader(text);
   bool accepted = false;
   while (reader.next_entry()) {
     std::optional<select_entry> entry = read_select_entry(reader);
     if (!entry)
-      fatal_error("multilib select %qs %qs is invalid", spec_vars.multilib_select,
-                  spec_vars.multilib_reuse);
+      fatal_error("multilib select %qs %qs is invalid", specs.multilib_select,
+                  specs.multilib_reuse);
     bool ok = true, all_hold = true;
     for (size_t i = 0; ok && i < entry->arguments.size(); ++i) {
       std::string_view argument = entry->arguments[i];
-      bool held = argument_holds(multilib, line, argument);
+      bool held = argument_holds(multilib, specs, line, argument);
       all_hold = all_hold && held;
-      ok = held || default_arg(multilib, option_name(argument));
+      ok = held || default_arg(multilib, specs, option_name(argument));
     }
     if (ok && !accepted) {
       accepted = true;
@@ -246,8 +251,9 @@ void select_entries(multilib_state &multilib, const command_line_state &line) {
 
 // An entry that some exclusion matches: each of the exclusion's arguments,
 // "!" included, is one of the entry's or a default.
-bool excluded_from_listing(multilib_state &multilib, const select_entry &entry) {
-  const char *text = spec_vars.multilib_exclusions;
+bool excluded_from_listing(multilib_state &multilib, const static_spec_values &specs,
+                           const select_entry &entry) {
+  const char *text = specs.multilib_exclusions;
   description_reader reader(text);
   while (reader.next_entry()) {
     std::optional<std::vector<std::string_view>> arguments = reader.read_arguments();
@@ -256,7 +262,7 @@ bool excluded_from_listing(multilib_state &multilib, const select_entry &entry) 
     const std::vector<std::string_view> &own = entry.arguments;
     if (std::all_of(arguments->begin(), arguments->end(), [&](std::string_view argument) {
           return std::find(own.begin(), own.end(), argument) != own.end() ||
-                 default_arg(multilib, argument);
+                 default_arg(multilib, specs, argument);
         }))
       return true;
   }
@@ -269,12 +275,12 @@ bool same_path(std::string_view a, std::string_view b) {
 
 // Whether -print-multi-lib lists `entry`. `previous_path` is the path of the
 // last entry that was neither an OS-directory entry nor excluded.
-bool is_listed(multilib_state &multilib, const select_entry &entry,
+bool is_listed(multilib_state &multilib, const static_spec_values &specs, const select_entry &entry,
                std::optional<std::string_view> &previous_path) {
   // ".:OSDIR" entries only name OS directories; ".::ARCHDIR" ones are kept.
   if (entry.path.starts_with(".:") && !entry.path.starts_with(".::"))
     return false;
-  if (excluded_from_listing(multilib, entry))
+  if (excluded_from_listing(multilib, specs, entry))
     return false;
   bool duplicate = previous_path && same_path(*previous_path, entry.path);
   previous_path = entry.path;
@@ -282,17 +288,17 @@ bool is_listed(multilib_state &multilib, const select_entry &entry,
     return false;
   // A variant that needs a default is listed already without it.
   return std::none_of(entry.arguments.begin(), entry.arguments.end(), [&](std::string_view a) {
-    return !is_negated(a) && default_arg(multilib, a);
+    return !is_negated(a) && default_arg(multilib, specs, a);
   });
 }
 
-void print_listing_line(FILE *stream, const select_entry &entry) {
+void print_listing_line(const static_spec_values &specs, FILE *stream, const select_entry &entry) {
   std::string line(entry.path.substr(0, entry.path.find(':')));
   line += ';';
   for (std::string_view argument : entry.arguments)
     if (!is_negated(argument))
       (line += '@') += argument;
-  for (std::string_view name : split(spec_vars.multilib_extra, " "))
+  for (std::string_view name : split(specs.multilib_extra, " "))
     (line += '@') += name;
   line += '\n';
   std::fputs(line.c_str(), stream);
@@ -300,28 +306,31 @@ void print_listing_line(FILE *stream, const select_entry &entry) {
 
 }  // namespace
 
-void assemble_multilib_specs() {
-  spec_vars.multilib_select = join(multilib_raw, "");
-  spec_vars.multilib_matches = join(multilib_matches_raw, "");
-  spec_vars.multilib_exclusions = join(multilib_exclusions_raw, "");
-  spec_vars.multilib_reuse = join(multilib_reuse_raw, "");
-  spec_vars.multilib_defaults = join(multilib_defaults_raw, " ");
+void assemble_multilib_specs(static_spec_values &specs) {
+  specs.multilib_select = join(multilib_raw, "");
+  specs.multilib_matches = join(multilib_matches_raw, "");
+  specs.multilib_exclusions = join(multilib_exclusions_raw, "");
+  specs.multilib_reuse = join(multilib_reuse_raw, "");
+  specs.multilib_defaults = join(multilib_defaults_raw, " ");
 }
 
-bool used_arg(multilib_state &multilib, const command_line_state &line, std::string_view option) {
+bool used_arg(multilib_state &multilib, const static_spec_values &specs,
+              const command_line_state &line, std::string_view option) {
   if (!multilib.options_in_use)
-    multilib.options_in_use = find_options_in_use(multilib, line);
+    multilib.options_in_use = find_options_in_use(multilib, specs, line);
   return contains(*multilib.options_in_use, option);
 }
 
-bool default_arg(multilib_state &multilib, std::string_view option) {
-  return contains(default_multilib_options(multilib), option);
+bool default_arg(multilib_state &multilib, const static_spec_values &specs,
+                 std::string_view option) {
+  return contains(default_multilib_options(multilib, specs), option);
 }
 
-void set_multilib_dir(multilib_state &multilib, const command_line_state &line) {
-  if (some_exclusion_holds(multilib, line))
+void set_multilib_dir(multilib_state &multilib, const static_spec_values &specs,
+                      const command_line_state &line) {
+  if (some_exclusion_holds(multilib, specs, line))
     return;
-  select_entries(multilib, line);
+  select_entries(multilib, specs, line);
   multilib_selection &chosen = multilib.selection;
   if (!chosen.multilib_dir && chosen.multilib_os_dir == ".")
     chosen.multilib_os_dir.reset();
@@ -329,15 +338,15 @@ void set_multilib_dir(multilib_state &multilib, const command_line_state &line) 
     chosen.multilib_os_dir = chosen.multilib_dir;
 }
 
-void print_multilib_info(multilib_state &multilib, FILE *stream) {
-  const char *text = spec_vars.multilib_select;
+void print_multilib_info(multilib_state &multilib, const static_spec_values &specs, FILE *stream) {
+  const char *text = specs.multilib_select;
   description_reader reader(text);
   std::optional<std::string_view> previous_path;
   while (reader.next_entry()) {
     std::optional<select_entry> entry = read_select_entry(reader);
     if (!entry)
       fatal_error("multilib select %qs is invalid", text);
-    if (is_listed(multilib, *entry, previous_path))
-      print_listing_line(stream, *entry);
+    if (is_listed(multilib, specs, *entry, previous_path))
+      print_listing_line(specs, stream, *entry);
   }
 }

@@ -3,8 +3,8 @@
 // lookup appends them to the search prefixes; the spec language passes them
 // to the compilers and the linker.
 //
-// The variants are described by the multilib specs (`spec_vars`), which a
-// specs file may replace:
+// The variants are described by the multilib specs (the `specs` that each
+// function is given), which a specs file may replace:
 //   multilib             "PATH ARG ARG;" entries: PATH is DIR[:OSDIR[:ARCHDIR]],
 //                        an ARG is an option name without "-", or "!" and a
 //                        name for an option that must not be in use
@@ -23,6 +23,8 @@
 #include <vector>
 
 struct command_line_state;
+
+struct static_spec_values;
 
 struct multilib_selection {
   // The compiler multilib directory; unset for the top directory.
@@ -45,22 +47,25 @@ struct multilib_state {
 
 // Joins the configured multilib rows into the multilib specs (before the
 // command line is processed).
-void assemble_multilib_specs();
+void assemble_multilib_specs(static_spec_values &specs);
 
 // Whether the multilib option `option` (a name without "-") is in use: some
 // switch implies it through multilib_matches, or it is a default that no
 // option of its group overrides. The options in use are worked out on the
 // first call and kept in `multilib`.
-bool used_arg(multilib_state &multilib, const command_line_state &line, std::string_view option);
+bool used_arg(multilib_state &multilib, const static_spec_values &specs,
+              const command_line_state &line, std::string_view option);
 
 // Whether `option` is one of multilib_defaults (built on first need, kept
 // in `multilib`).
-bool default_arg(multilib_state &multilib, std::string_view option);
+bool default_arg(multilib_state &multilib, const static_spec_values &specs,
+                 std::string_view option);
 
 // Chooses the multilib for the recorded switches of `line` and sets
 // `multilib.selection`; runs once, after the specs files are read and the
 // switches validated.
-void set_multilib_dir(multilib_state &multilib, const command_line_state &line);
+void set_multilib_dir(multilib_state &multilib, const static_spec_values &specs,
+                      const command_line_state &line);
 
 // The -print-multi-lib listing: one "DIR;@opt@opt" line per variant.
-void print_multilib_info(multilib_state &multilib, FILE *stream);
+void print_multilib_info(multilib_state &multilib, const static_spec_values &specs, FILE *stream);

@@ -51,7 +51,9 @@ std::optional<std::string> multilib_subdirectory(const std::optional<std::string
   return *dir + host::dir_separator;
 }
 
-bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
+bool is_native(const static_spec_values &specs) {
+  return std::strcmp(specs.cross_compile, "0") == 0;
+}
 
 // Expands a sysroot suffix spec into the one word it must give; unset when
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
@@ -74,10 +76,10 @@ std::optional<std::string> sysroot_suffix_from_spec(const spec_words_evaluator &
 
 // The words of startfile_prefix_spec; unset when it is empty or fails.
 std::optional<std::vector<std::string>> startfile_prefix_words(
-    const spec_words_evaluator &words_of) {
-  if (!*spec_vars.startfile_prefix_spec)
+    const static_spec_values &specs, const spec_words_evaluator &words_of) {
+  if (!*specs.startfile_prefix_spec)
     return std::nullopt;
-  return words_of(spec_vars.startfile_prefix_spec);
+  return words_of(specs.startfile_prefix_spec);
 }
 
 }  // namespace
@@ -194,35 +196,36 @@ void add_standard_prefixes(search_paths &paths) {
 }
 
 void add_machine_and_startfile_prefixes(search_paths &paths, const command_line_state &line,
+                                        const static_spec_values &specs,
                                         const spec_words_evaluator &words_of) {
-  if (is_native() && *spec_vars.md_exec_prefix)
-    add_prefix(paths.exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD,
-               SUFFIX_AND_PLAIN, false);
+  if (is_native(specs) && *specs.md_exec_prefix)
+    add_prefix(paths.exec_prefixes, specs.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
+               false);
 
   if (auto suffix =
-          sysroot_suffix_from_spec(words_of, spec_vars.sysroot_suffix_spec,
+          sysroot_suffix_from_spec(words_of, specs.sysroot_suffix_spec,
                                    "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     paths.target_sysroot_suffix = suffix;
   if (auto suffix = sysroot_suffix_from_spec(
-          words_of, spec_vars.sysroot_hdrs_suffix_spec,
+          words_of, specs.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     paths.target_sysroot_hdrs_suffix = suffix;
 
-  if (auto words = startfile_prefix_words(words_of)) {
+  if (auto words = startfile_prefix_words(specs, words_of)) {
     for (const std::string &word : *words)
       add_sysrooted_prefix(paths.startfile_prefixes, line, word, "ASMLINK", ORDER_STANDARD,
                            SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
     return;
   }
-  if (!is_native() && !line.target_system_root)
+  if (!is_native(specs) && !line.target_system_root)
     return;
-  for (const char *md_prefix : {spec_vars.md_startfile_prefix, spec_vars.md_startfile_prefix_1})
+  for (const char *md_prefix : {specs.md_startfile_prefix, specs.md_startfile_prefix_1})
     if (*md_prefix)
       add_sysrooted_prefix(paths.startfile_prefixes, line, md_prefix, "KILN", ORDER_STANDARD,
                            SUFFIX_AND_PLAIN, true, paths.target_sysroot_suffix);
   // The standard start-file directory is relative to the installation, so
   // it is no directory of a target system.
-  if (is_native())
+  if (is_native(specs))
     add_prefix(paths.startfile_prefixes,
                paths.kiln_exec_prefix.value_or(standard_exec_prefix) + machine_suffix +
                    standard_startfile_prefix,

@@ -19,6 +19,7 @@
 #include "options/opts-decode.h"
 
 struct multilib_selection;
+struct static_spec_values;
 
 // The installation layout below the configured prefix.
 inline constexpr const char *spec_machine = KILN_TARGET_MACHINE;
@@ -111,10 +112,11 @@ void add_standard_prefixes(search_paths &paths);
 using spec_words_evaluator =
     std::function<std::optional<std::vector<std::string>>(const char *spec)>;
 // After the specs files: the machine-description and start-file directories
-// and the sysroot suffixes, as the named specs say; `words_of` evaluates
-// them (the spec language lies above the search lists). The system root is
-// the one `line` gives.
+// and the sysroot suffixes, as the named specs `specs` say; `words_of`
+// evaluates them (the spec language lies above the search lists). The
+// system root is the one `line` gives.
 void add_machine_and_startfile_prefixes(search_paths &paths, const command_line_state &line,
+                                        const static_spec_values &specs,
                                         const spec_words_evaluator &words_of);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix(search_paths &paths);

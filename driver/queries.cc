@@ -68,7 +68,9 @@ void print_prog_name(const installation &run) {
   std::printf("%s\n", found ? found->c_str() : name);
 }
 
-void print_multi_lib(const installation &run) { print_multilib_info(run.multilib, stdout); }
+void print_multi_lib(const installation &run) {
+  print_multilib_info(run.multilib, run.specs, stdout);
+}
 
 void print_multi_directory(const installation &run) {
   std::printf("%s\n", run.multilib.selection.multilib_dir.value_or(".").c_str());
@@ -92,7 +94,7 @@ void print_multi_os_directory(const installation &run) {
 
 void print_sysroot_headers_suffix(const installation &run) {
   const search_paths &paths = run.paths;
-  if (*spec_vars.sysroot_hdrs_suffix_spec == '\0')
+  if (*run.specs.sysroot_hdrs_suffix_spec == '\0')
     fatal_error("not configured with sysroot headers suffix");
   std::printf("%s\n", paths.target_sysroot_hdrs_suffix.value_or("").c_str());
 }
@@ -179,7 +181,7 @@ void print_bug_report_instructions() {
   std::printf("%s\n", KILN_BUGURL);
 }
 
-bool answer_immediate_query(const command_line_state &line) {
+bool answer_immediate_query(const command_line_state &line, spec_set &specs) {
   switch (line.query) {
     case immediate_query::NONE:
       return false;
@@ -190,8 +192,7 @@ bool answer_immediate_query(const command_line_state &line) {
       std::printf("%s\n", KILN_VERSION);
       return true;
     case immediate_query::DUMPSPECS:
-      init_spec();
-      dump_specs(stdout);
+      dump_specs(specs, stdout);
       return true;
     case immediate_query::COMPLETE:
       init_compilers();
@@ -207,8 +208,8 @@ int immediate_answer_status(const command_line_state &line) {
   return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
 }
 
-void end_run_with_immediate_answer(const command_line_state &line) {
-  answer_immediate_query(line);
+void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs) {
+  answer_immediate_query(line, specs);
   host::xexit(immediate_answer_status(line));
 }
 

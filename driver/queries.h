@@ -10,18 +10,21 @@
 struct command_line_state;
 struct multilib_state;
 struct search_paths;
+struct spec_set;
+struct static_spec_values;
 
 // The immediate query of `line` (-dumpmachine, -dumpversion, -dumpspecs,
 // --complete=), answered on standard output; false when none was asked.
-// --complete= sets up `compilers` for the -x languages.
-bool answer_immediate_query(const command_line_state &line);
+// -dumpspecs lists `specs` (built first if need be); --complete= sets up
+// `compilers` for the -x languages.
+bool answer_immediate_query(const command_line_state &line, spec_set &specs);
 
 // The exit status of a run that answered its immediate query.
 int immediate_answer_status(const command_line_state &line);
 
 // A self spec asked an immediate query: it is answered, and the run ends
 // there, as it would on the command line.
-[[noreturn]] void end_run_with_immediate_answer(const command_line_state &line);
+[[noreturn]] void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs);
 
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output from what the run found of the
@@ -29,7 +32,8 @@ int immediate_answer_status(const command_line_state &line);
 struct installation {
   const command_line_state &line;
   const search_paths &paths;
-  multilib_state &multilib;  // chosen already
+  multilib_state &multilib;         // chosen already
+  const static_spec_values &specs;  // the run's spec texts
 };
 bool answer_installation_query(const installation &run);
 

@@ -12,6 +12,7 @@
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
+#include "driver/specs.h"
 #include "driver/switch-index.h"
 
 struct kiln_options;
@@ -21,7 +22,7 @@ struct run_context {
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence, line, switch_index, compare_debug, paths,
+        evaluator(runner, file_guards, sequence, specs, line, switch_index, compare_debug, paths,
                   multilib.selection, *this) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
@@ -37,5 +38,6 @@ struct run_context {
   multilib_state multilib;       // the chosen library subdirectories
   main_sequence_state sequence;  // the current input, what each input gives the linker
   file_guard_state file_guards;  // the run's inputs and outputs; names of kept files
+  spec_set specs;                // the named specs and the link command
   spec_evaluator evaluator;      // evaluates the specs, hands commands to `runner`
 };

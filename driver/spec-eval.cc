@@ -258,7 +258,7 @@ void include_options_escape(spec_evaluator &ev) {
                                    paths.target_sysroot_hdrs_suffix.value_or(""));
   }
   std::string fixed = "include-fixed";
-  if (*spec_vars.sysroot_hdrs_suffix_spec && ml.multilib_dir)
+  if (*ev.specs.vars.sysroot_hdrs_suffix_spec && ml.multilib_dir)
     fixed += "/" + *ml.multilib_dir;
   for (const std::string &subdir : {std::string("include"), fixed})
     for_each_path(paths.include_prefixes, ml, false,
@@ -390,7 +390,7 @@ int evaluate_spec_letter(spec_evaluator &ev, char c) {
   for (const spec_letter &entry : spec_letters) {
     if (entry.letter != c)
       continue;
-    const char *text = spec_vars.*entry.variable;
+    const char *text = ev.specs.vars.*entry.variable;
     const compiler_entry *compiler = ev.sequence.input_file_compiler;
     if (c == 'C' && compiler && compiler->cpp_spec_text)
       text = compiler->cpp_spec_text;
@@ -566,7 +566,8 @@ int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
 
 void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
   add_machine_and_startfile_prefixes(
-      ev.paths, ev.line, [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
+      ev.paths, ev.line, ev.specs.vars,
+      [&ev](const char *spec) -> std::optional<std::vector<std::string>> {
         if (evaluate_spec_words(ev, spec) != 0)
           return std::nullopt;
         return ev.state.argbuf;
@@ -738,7 +739,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
             while (*p && *p != ')')
               ++p;
             std::string_view spec_name(name, size_t(p - name));
-            const char *text = lookup_spec_text(spec_name);
+            const char *text = lookup_spec_text(ev.specs, spec_name);
             if (*p)
               ++p;
             if (int value = evaluate_named(ev, spec_name, text))
@@ -838,7 +839,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
         break;
     }
     if (ev.line.query != immediate_query::NONE)
-      end_run_with_immediate_answer(ev.line);
+      end_run_with_immediate_answer(ev.line, ev.specs);
   }
   // A switch that the specs themselves add (such as -pthread for -fopenmp)
   // is one the built-in specs may accept, even when the option table does

@@ -26,6 +26,7 @@ struct main_sequence_state;
 struct multilib_selection;
 struct run_context;
 struct search_paths;
+struct spec_set;
 class switch_name_index;
 
 // The state of the command being built. A spec function saves all of it,
@@ -66,17 +67,18 @@ struct spec_nesting_state {
 // receives each finished command group, the run's file guards, which
 // name the intermediate files that -save-temps keeps, the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker, the run's search lists and its multilib. The run's context
+// linker, the run's specs, its search lists and its multilib. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence, command_line_state &line,
+                 main_sequence_state &sequence, spec_set &specs, command_line_state &line,
                  switch_name_index &switch_index, compare_debug_state &compare_debug,
                  search_paths &paths, const multilib_selection &multilib, run_context &run)
       : runner(&runner),
         file_guards(file_guards),
         sequence(sequence),
+        specs(specs),
         line(line),
         switch_index(switch_index),
         compare_debug(compare_debug),
@@ -88,6 +90,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
+  spec_set &specs;                         // the named specs, which %:include may change
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -113,6 +116,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   main_sequence_state &outputs() override { return sequence; }
   compare_debug_state &compare_debug_mode() override { return compare_debug; }
   const search_paths &search_lists() const override { return paths; }
+  spec_set &run_specs() override { return specs; }
   const std::vector<std::string> &words_of(const char *spec) override;
   const multilib_selection &chosen_multilib() const override { return multilib; }
 };

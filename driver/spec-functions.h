@@ -17,6 +17,7 @@ struct compare_debug_state;
 struct main_sequence_state;
 struct multilib_selection;
 struct search_paths;
+struct spec_set;
 class switch_name_index;
 
 // The words a spec function receives.
@@ -37,6 +38,8 @@ class spec_function_host {
   virtual compare_debug_state &compare_debug_mode() = 0;
   // The run's search lists, on which the files that a call names are found.
   virtual const search_paths &search_lists() const = 0;
+  // The run's specs, which %:include reads a file into.
+  virtual spec_set &run_specs() = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

@@ -1,6 +1,7 @@
 // The texts of the static specs, which the whole driver reads directly:
 // the spec language, the search lists, the multilib choice and the queries.
-// The built-in values are in builtin-specs.cc; specs.h names them as specs.
+// The built-in values are in builtin-specs.cc; a run's texts are the `vars`
+// of its spec_set (specs.h), which names them as specs.
 #pragma once
 
 // The texts of the static specs, one member per spec, in the order of the
@@ -57,7 +58,3 @@ struct static_spec_values {
   // Not a named spec: specs files set it under the name "link_command".
   const char *link_command_spec;
 };
-
-// The current texts; they start as the built-in values. A text assigned
-// from outside this module must stay valid until the process ends.
-extern static_spec_values spec_vars;

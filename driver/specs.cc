@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -20,7 +21,7 @@
 
 namespace {
 
-// A static spec: its name and the member of `spec_vars` that holds its text.
+// A static spec: its name and the member of `vars` that holds its text.
 struct static_spec_binding {
   const char *name;
   const char *static_spec_values::*variable;
@@ -75,21 +76,10 @@ constexpr static_spec_binding static_specs[] = {
 };
 static_assert(std::size(static_specs) == 45);
 
-// Everything the named specs own. Texts are never freed: a specs file read
-// by a spec function may replace a spec while that spec is being evaluated,
-// so an old text must stay valid until the process ends.
-struct named_spec_state {
-  std::deque<spec_entry> entries;  // every entry made; a deque never moves them
-  std::vector<spec_entry *> list;  // in list order
-  host::string_store texts;        // names and texts made at run time
-};
-named_spec_state named;
-
 bool verbose() { return global_options.opt_v != 0; }
 
 // A file that %include's itself would never end.
 constexpr int max_include_depth = 100;
-int include_depth = 0;
 
 // What is read of a specs file that reports no size of its own (a pipe, a
 // device): more than this ends the run.
@@ -101,23 +91,44 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 
 const char *text_or_empty(const char *text) { return text ? text : ""; }
 
+// `text` in the notation of the diagnostic functions: every '%' doubled.
+std::string in_notation(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%')
+      out += '%';
+    out += c;
+  }
+  return out;
+}
+
+// `text` as a quoted part of a message.
+std::string quoted(std::string_view text) { return "%<" + in_notation(text) + "%>"; }
+
+specs_error error_after(const char *what, size_t offset) {
+  return {std::string(what) + " after " + std::to_string(offset) + " characters"};
+}
+
+// A file that cannot be read: `errno` says why.
+specs_error unreadable(const char *filename) { return {filename, errno}; }
+
 // The list of the static specs alone.
-void build_static_list() {
+void build_static_list(spec_set &specs) {
   for (const static_spec_binding &binding : static_specs) {
-    spec_entry &entry = named.entries.emplace_back();
+    spec_entry &entry = specs.entries.emplace_back();
     entry.spec_name = binding.name;
-    entry.value_slot = &(spec_vars.*binding.variable);
-    named.list.push_back(&entry);
+    entry.value_slot = &(specs.vars.*binding.variable);
+    specs.list.push_back(&entry);
   }
 }
 
 // A spec entry that holds its own text, put at the head of the list.
-spec_entry &add_own_text_entry(std::string_view name) {
-  spec_entry &entry = named.entries.emplace_back();
-  entry.spec_name = named.texts.save(name);
+spec_entry &add_own_text_entry(spec_set &specs, std::string_view name) {
+  spec_entry &entry = specs.entries.emplace_back();
+  entry.spec_name = specs.texts.save(name);
   entry.default_text = "";
   entry.value_slot = &entry.default_text;
-  named.list.insert(named.list.begin(), &entry);
+  specs.list.insert(specs.list.begin(), &entry);
   return entry;
 }
 
@@ -160,27 +171,29 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(const search_paths &paths, const multilib_selection &multilib,
+  specs_file_reader(spec_set &specs, const search_paths &paths, const multilib_selection &multilib,
                     const char *filename, std::string_view text, bool main_file, bool user_file)
-      : paths_(paths),
+      : specs_(specs),
+        paths_(paths),
         multilib_(multilib),
         filename_(filename),
         text_(text),
         main_file_(main_file),
         user_file_(user_file) {}
 
-  void read() {
+  std::optional<specs_error> read() {
     for (;;) {
       pos_ = skip_whitespace(text_, pos_);
       if (pos_ >= text_.size())
         break;
-      if (text_[pos_] == '%' && !main_file_)
-        directive();
-      else
-        definition();
+      std::optional<specs_error> error =
+          text_[pos_] == '%' && !main_file_ ? directive() : definition();
+      if (error)
+        return error;
     }
-    if (!spec_vars.link_command_spec)
-      fatal_error("spec file has no spec for linking");
+    if (!specs_.vars.link_command_spec)
+      return specs_error{"spec file has no spec for linking"};
+    return std::nullopt;
   }
 
  private:
@@ -211,84 +224,85 @@ class specs_file_reader {
   }
 
   // A line that begins with '%'; the item after it starts on the next line.
-  void directive() {
+  std::optional<specs_error> directive() {
     size_t start = pos_;
     size_t line_end = std::min(text_.find('\n', start), text_.size());
     pos_ = line_end < text_.size() ? line_end + 1 : line_end;
     if (line_starts_with(start, line_end, "%include"))
-      include(start + std::strlen("%include") + 1, line_end, false);
-    else if (line_starts_with(start, line_end, "%include_noerr"))
-      include(start + std::strlen("%include_noerr") + 1, line_end, true);
-    else if (line_starts_with(start, line_end, "%rename"))
-      rename(start + std::strlen("%rename") + 1, line_end);
-    else
-      fatal_error("specs unknown %% command after %ld characters", long(start));
+      return include(start + std::strlen("%include") + 1, line_end, false);
+    if (line_starts_with(start, line_end, "%include_noerr"))
+      return include(start + std::strlen("%include_noerr") + 1, line_end, true);
+    if (line_starts_with(start, line_end, "%rename"))
+      return rename(start + std::strlen("%rename") + 1, line_end);
+    return error_after("specs unknown %% command", start);
   }
 
   // "<NAME>" after blanks, the '>' ending the line.
-  void include(size_t pos, size_t line_end, bool missing_is_fine) {
+  std::optional<specs_error> include(size_t pos, size_t line_end, bool missing_is_fine) {
     pos = skip_blanks(pos);
     if (at(pos) != '<' || at(line_end - 1) != '>')
-      fatal_error("specs %%include syntax malformed after %ld characters", long(pos + 2));
+      return error_after("specs %%include syntax malformed", pos + 2);
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
     std::optional<std::string> found =
         find_a_file(paths_.startfile_prefixes, multilib_, name, R_OK, true);
     if (found)
-      read_specs(paths_, multilib_, found->c_str(), false, user_file_);
-    else if (!missing_is_fine)
-      read_specs(paths_, multilib_, name.c_str(), false, user_file_);
-    else if (verbose())
+      return read_specs(specs_, paths_, multilib_, found->c_str(), false, user_file_);
+    if (!missing_is_fine)
+      return read_specs(specs_, paths_, multilib_, name.c_str(), false, user_file_);
+    if (verbose())
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
+    return std::nullopt;
   }
 
   // "OLD NEW" after blanks, NEW ending the line.
-  void rename(size_t pos, size_t line_end) {
-    const char *malformed = "specs %%rename syntax malformed after %ld characters";
+  std::optional<specs_error> rename(size_t pos, size_t line_end) {
+    const char *malformed = "specs %%rename syntax malformed";
     size_t old_start = skip_blanks(pos);
     if (!is_letter(at(old_start)))
-      fatal_error(malformed, long(old_start));
+      return error_after(malformed, old_start);
     size_t old_end = word_end(old_start);
     if (!is_blank(at(old_end)))
-      fatal_error(malformed, long(old_end));
+      return error_after(malformed, old_end);
     size_t new_start = skip_blanks(old_end + 1);
     if (!is_letter(at(new_start)))
-      fatal_error(malformed, long(new_start));
+      return error_after(malformed, new_start);
     size_t new_end = word_end(new_start);
     if (new_end != line_end)
-      fatal_error(malformed, long(new_end));
+      return error_after(malformed, new_end);
 
     std::string old_name(text_.substr(old_start, old_end - old_start));
     std::string new_name(text_.substr(new_start, new_end - new_start));
-    spec_entry *old_spec = find_spec(old_name);
+    spec_entry *old_spec = find_spec(specs_, old_name);
     if (!old_spec)
-      fatal_error("specs %s spec was not found to be renamed", old_name.c_str());
+      return specs_error{"specs " + in_notation(old_name) + " spec was not found to be renamed"};
     if (old_name == new_name)
-      return;
-    if (find_spec(new_name))
-      fatal_error("%s: attempt to rename spec %qs to already defined spec %qs", filename_,
-                  old_name.c_str(), new_name.c_str());
+      return std::nullopt;
+    if (find_spec(specs_, new_name))
+      return specs_error{in_notation(filename_) + ": attempt to rename spec " + quoted(old_name) +
+                         " to already defined spec " + quoted(new_name)};
     if (verbose())
       fnotice(stderr, "rename spec %s to %s\n", old_name.c_str(), new_name.c_str());
-    set_spec(new_name, text_or_empty(old_spec->text()), user_file_);
+    set_spec(specs_, new_name, text_or_empty(old_spec->text()), user_file_);
     *old_spec->value_slot = "";
+    return std::nullopt;
   }
 
   // "NAME:" and the text up to the next blank line.
-  void definition() {
-    const char *malformed = "specs file malformed after %ld characters";
+  std::optional<specs_error> definition() {
+    const char *malformed = "specs file malformed";
     size_t name_start = pos_;
     size_t colon = name_start;
     while (colon < text_.size() && text_[colon] != ':' && text_[colon] != '\n')
       ++colon;
     if (at(colon) != ':')
-      fatal_error(malformed, long(colon));
+      return error_after(malformed, colon);
     size_t name_end = colon;
     while (name_end > name_start && is_blank(text_[name_end - 1]))
       --name_end;
 
     size_t spec_start = skip_whitespace(text_, colon + 1);
     if (spec_start + 1 >= text_.size())
-      fatal_error(malformed, long(spec_start));
+      return error_after(malformed, spec_start);
     size_t spec_end = spec_start;
     while (spec_end < text_.size() && !ends_spec(spec_end))
       ++spec_end;
@@ -296,21 +310,23 @@ class specs_file_reader {
 
     apply(text_.substr(name_start, name_end - name_start),
           strip_continuations_and_comments(text_.substr(spec_start, spec_end - spec_start)));
+    return std::nullopt;
   }
 
   void apply(std::string_view name, const std::string &spec) {
     if (name == "*link_command") {
-      spec_vars.link_command_spec = named.texts.save(spec);
+      specs_.vars.link_command_spec = specs_.texts.save(spec);
     } else if (name.starts_with('*')) {
-      set_spec(name.substr(1), spec, user_file_);
+      set_spec(specs_, name.substr(1), spec, user_file_);
     } else {
       // A row added by a file comes after every built-in row, so it wins.
-      compilers.push_back({named.texts.save(name), named.texts.save(spec), nullptr, 0, 0});
+      compilers.push_back({specs_.texts.save(name), specs_.texts.save(spec), nullptr, 0, 0});
       if (name.empty())
-        spec_vars.link_command_spec = compilers.back().spec_text;
+        specs_.vars.link_command_spec = compilers.back().spec_text;
     }
   }
 
+  spec_set &specs_;
   const search_paths &paths_;           // where included files are found,
   const multilib_selection &multilib_;  // with these subdirectories
   const char *filename_;
@@ -322,56 +338,65 @@ class specs_file_reader {
 
 }  // namespace
 
-const std::vector<spec_entry *> &named_specs() { return named.list; }
+spec_set::spec_set() : vars(builtin_static_specs) {}
 
-spec_entry *find_spec(std::string_view name) {
-  for (spec_entry *entry : named.list)
+const std::vector<spec_entry *> &named_specs(const spec_set &specs) { return specs.list; }
+
+spec_entry *find_spec(const spec_set &specs, std::string_view name) {
+  for (spec_entry *entry : specs.list)
     if (entry->spec_name == name)
       return entry;
   return nullptr;
 }
 
-const char *lookup_spec_text(std::string_view name) {
-  const spec_entry *entry = find_spec(name);
+const char *lookup_spec_text(const spec_set &specs, std::string_view name) {
+  const spec_entry *entry = find_spec(specs, name);
   return entry ? text_or_empty(entry->text()) : nullptr;
 }
 
-void init_spec() {
-  if (!named.list.empty())
+void init_spec(spec_set &specs) {
+  if (!specs.list.empty())
     return;
   if (verbose())
     fnotice(stderr, "Using built-in specs.\n");
-  build_static_list();
+  build_static_list(specs);
   for (const extra_spec &extra : extra_specs_1) {
-    spec_entry &entry = named.entries.emplace_back();
+    spec_entry &entry = specs.entries.emplace_back();
     entry.spec_name = extra.name;
     entry.default_text = extra.text;
     entry.value_slot = &entry.default_text;
-    named.list.push_back(&entry);
+    specs.list.push_back(&entry);
   }
-  spec_vars.link_spec = named.texts.concat({"%{!static:--eh-frame-hdr} ", spec_vars.link_spec});
+  specs.vars.link_spec = specs.texts.concat({"%{!static:--eh-frame-hdr} ", specs.vars.link_spec});
 }
 
-void set_spec(std::string_view name, std::string_view text, bool user_file) {
-  if (named.list.empty())
-    build_static_list();
-  spec_entry *entry = find_spec(name);
+void set_spec(spec_set &specs, std::string_view name, std::string_view text, bool user_file) {
+  if (specs.list.empty())
+    build_static_list(specs);
+  spec_entry *entry = find_spec(specs, name);
   if (!entry)
-    entry = &add_own_text_entry(name);
+    entry = &add_own_text_entry(specs, name);
   if (text.size() >= 2 && text[0] == '+' && is_white_space(text[1]))
-    *entry->value_slot = named.texts.concat({text_or_empty(entry->text()), text.substr(1)});
+    *entry->value_slot = specs.texts.concat({text_or_empty(entry->text()), text.substr(1)});
   else
-    *entry->value_slot = named.texts.save(text);
+    *entry->value_slot = specs.texts.save(text);
   entry->from_user_file = user_file;
 }
 
-std::string load_specs(const char *filename) {
+std::optional<specs_error> load_specs(const char *filename, std::string &text) {
   if (verbose())
     fnotice(stderr, "Reading specs from %s\n", filename);
   int fd = open(filename, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return unreadable(filename);
+  // Closed on every way out, after an error has taken its errno.
+  struct descriptor {
+    int fd;
+    ~descriptor() { close(fd); }
+  } file{fd};
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0)
-    pfatal_with_name(filename);
+  if (fstat(fd, &status) != 0)
+    return unreadable(filename);
   // A file is read up to the size it reports (less is fine; a directory
   // fails at the first read), anything else up to a fixed bound. The text
   // ends at its first NUL byte, so reading stops there too.
@@ -385,18 +410,18 @@ std::string load_specs(const char *filename) {
       break;
     ssize_t n = read(fd, buffer, wanted);
     if (n < 0)
-      pfatal_with_name(filename);
+      return unreadable(filename);
     if (n == 0)
       break;
     raw.append(buffer, size_t(n));
     if (std::memchr(buffer, '\0', size_t(n)))
       break;
     if (raw.size() > limit)
-      fatal_error("%s: specs file longer than %lu bytes", filename,
-                  static_cast<unsigned long>(limit));
+      return specs_error{in_notation(filename) + ": specs file longer than " +
+                         std::to_string(limit) + " bytes"};
   }
-  close(fd);
-  return normalise_line_ends(raw);
+  text = normalise_line_ends(raw);
+  return std::nullopt;
 }
 
 size_t skip_whitespace(std::string_view text, size_t pos) {
@@ -418,29 +443,38 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-void read_specs(const search_paths &paths, const multilib_selection &multilib, const char *filename,
-                bool main_file, bool user_file) {
-  if (include_depth == max_include_depth)
-    fatal_error("%s: specs files included more than %d levels deep", filename, max_include_depth);
-  // Counted down on every way out, a fatal error thrown in a fuzz run too.
+std::optional<specs_error> read_specs(spec_set &specs, const search_paths &paths,
+                                      const multilib_selection &multilib, const char *filename,
+                                      bool main_file, bool user_file) {
+  if (specs.include_depth == max_include_depth)
+    return specs_error{in_notation(filename) + ": specs files included more than " +
+                       std::to_string(max_include_depth) + " levels deep"};
+  // Counted down on every way out.
   struct include_level {
-    include_level() { ++include_depth; }
-    ~include_level() { --include_depth; }
-  } level;
-  const std::string text = load_specs(filename);
-  specs_file_reader(paths, multilib, filename, text, main_file, user_file).read();
+    explicit include_level(int &depth) : depth_(depth) { ++depth_; }
+    ~include_level() { --depth_; }
+    int &depth_;
+  } level(specs.include_depth);
+  std::string text;
+  if (std::optional<specs_error> error = load_specs(filename, text))
+    return error;
+  return specs_file_reader(specs, paths, multilib, filename, text, main_file, user_file).read();
 }
 
-void dump_specs(FILE *stream) {
-  init_spec();
-  for (const spec_entry *entry : named.list)
+void fatal_specs_error(const specs_error &error) {
+  if (error.file_errno) {
+    errno = error.file_errno;
+    pfatal_with_name(error.message.c_str());
+  }
+  // The message is written in the formatter's notation.
+  fatal_error(error.message.c_str());
+}
+
+void dump_specs(spec_set &specs, FILE *stream) {
+  init_spec(specs);
+  for (const spec_entry *entry : specs.list)
     std::fprintf(stream, "*%.*s:\n%s\n\n", int(entry->spec_name.size()), entry->spec_name.data(),
                  text_or_empty(entry->text()));
-  if (spec_vars.link_command_spec)
-    std::fprintf(stream, "*link_command:\n%s\n\n", spec_vars.link_command_spec);
-}
-
-void clear_specs() {
-  named = named_spec_state{};
-  spec_vars = builtin_static_specs;
+  if (specs.vars.link_command_spec)
+    std::fprintf(stream, "*link_command:\n%s\n\n", specs.vars.link_command_spec);
 }

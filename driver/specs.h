@@ -1,17 +1,21 @@
 // Named specs: the specs that `%(NAME)` evaluates, and the specs files that
-// replace, extend and rename them and add rows to the compiler table. The
-// list holds the 45 static specs, whose texts live in the variables of
-// `spec_vars` so that the rest of the driver reads them directly, then the
-// target's extra specs, and in front of both every spec that a specs file
-// defined anew. `-dumpspecs` prints the list in a form that reads back.
+// replace, extend and rename them and add rows to the compiler table. A
+// run's specs are one `spec_set`. Its list holds the 45 static specs, whose
+// texts live in the members of `vars` so that the rest of the driver reads
+// them directly, then the target's extra specs, and in front of both every
+// spec that a specs file defined anew. `-dumpspecs` prints the list in a
+// form that reads back.
 #pragma once
 
 #include <cstdio>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/spec-values.h"
+#include "host/string-store.h"
 
 struct multilib_selection;
 struct search_paths;
@@ -21,7 +25,7 @@ struct spec_entry {
   std::string_view spec_name;
   // The current text of an entry that has no variable of its own.
   const char *default_text = nullptr;
-  // Where the current text is: a member of `spec_vars` or `default_text`.
+  // Where the current text is: a member of the set's `vars` or `default_text`.
   const char **value_slot = nullptr;
   // The current text was set while reading a user specs file (-specs=).
   bool from_user_file = false;
@@ -29,43 +33,77 @@ struct spec_entry {
   const char *text() const { return *value_slot; }
 };
 
+// The specs of one run. It starts with the built-in texts and no list.
+// Texts are never freed while it lives: a specs file read by a spec
+// function may replace a spec while that spec is being evaluated, so an old
+// text must stay valid until the run ends. Entries point into the set, so
+// it is neither copied nor moved.
+struct spec_set {
+  spec_set();
+  spec_set(const spec_set &) = delete;
+  spec_set &operator=(const spec_set &) = delete;
+
+  // The texts of the static specs and the link command. A text assigned
+  // from outside this module must stay valid while the set lives.
+  static_spec_values vars;
+  std::vector<spec_entry *> list;  // in list order
+  std::deque<spec_entry> entries;  // every entry made; a deque never moves them
+  host::string_store texts;        // names and texts made at run time
+  int include_depth = 0;           // of the specs file being read
+};
+
 // The named specs in list order; empty until the list is built.
-const std::vector<spec_entry *> &named_specs();
+const std::vector<spec_entry *> &named_specs(const spec_set &specs);
 
 // The entry named exactly `name`, or null.
-spec_entry *find_spec(std::string_view name);
+spec_entry *find_spec(const spec_set &specs, std::string_view name);
 
 // The current text of the spec named exactly `name` (empty while its
 // variable is not set), or null when no spec has that name.
-const char *lookup_spec_text(std::string_view name);
+const char *lookup_spec_text(const spec_set &specs, std::string_view name);
 
 // Builds the list from the built-in values, unless it exists already.
-void init_spec();
+void init_spec(spec_set &specs);
 
 // Defines or replaces the spec `name`. A text that begins with '+' and a
 // white-space character is appended to the old text, without the '+'.
-void set_spec(std::string_view name, std::string_view text, bool user_file);
+void set_spec(spec_set &specs, std::string_view name, std::string_view text, bool user_file);
 
-// The text of the file `filename` up to its first NUL byte, with its line
-// ends made newlines. A file that cannot be read ends the process.
-std::string load_specs(const char *filename);
+// What went wrong in reading a specs file. `message` is written in the
+// notation of the diagnostic functions (a '%' of the text doubled, quoted
+// parts between %< and %>), so that reporting it prints it as a message made
+// there. For a file that cannot be read, `file_errno` says why and
+// `message` is the file's name as it stands.
+struct specs_error {
+  std::string message;
+  int file_errno = 0;
+};
+
+// Reports `error` and ends the run: an unreadable file as
+// pfatal_with_name does ("NAME: " and the system's message, status 1),
+// anything else as a fatal error.
+[[noreturn]] void fatal_specs_error(const specs_error &error);
+
+// Sets `text` to the text of the file `filename` up to its first NUL byte,
+// with its line ends made newlines; the error when the file cannot be read
+// or is too long.
+[[nodiscard]] std::optional<specs_error> load_specs(const char *filename, std::string &text);
 
 // The position after the blanks, newlines and '#' comment lines at `pos`;
 // of three newlines in a row it stops at the second.
 size_t skip_whitespace(std::string_view text, size_t pos);
 
-// Reads the specs file `filename` and applies it; %include finds its files
-// on the start-file prefixes of `paths` with the subdirectories of
-// `multilib`. The installation's own files (`main_file`) may not hold
-// directives; `user_file` is recorded in every spec the file sets. Every
-// error in the file ends the process.
-void read_specs(const search_paths &paths, const multilib_selection &multilib, const char *filename,
-                bool main_file, bool user_file);
+// Reads the specs file `filename` into `specs`; %include finds its files on
+// the start-file prefixes of `paths` with the subdirectories of `multilib`.
+// The installation's own files (`main_file`) may not hold directives;
+// `user_file` is recorded in every spec the file sets. The first error (in
+// an included file too) ends the reading and is returned; what the file set
+// before it stays set.
+[[nodiscard]] std::optional<specs_error> read_specs(spec_set &specs, const search_paths &paths,
+                                                    const multilib_selection &multilib,
+                                                    const char *filename, bool main_file,
+                                                    bool user_file);
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.
-void dump_specs(FILE *stream);
-
-// Forgets the list and every text set since the process started, so that
-// the variables hold their built-in values again (for in-process tests).
-void clear_specs();
+void dump_specs(spec_set &specs, FILE *stream);

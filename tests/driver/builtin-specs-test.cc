@@ -23,9 +23,8 @@ class BuiltinSpecsTest : public testing::Test {
   void SetUp() override {
     reset_driver_state();
     init_compilers();
-    init_spec();
+    init_spec(specs_);
   }
-  void TearDown() override { clear_specs(); }
 
   // The row that lookup finds for `key`: the last one with that key.
   static const compiler_entry *last_row(std::string_view key) {
@@ -44,14 +43,14 @@ class BuiltinSpecsTest : public testing::Test {
 
   // Every built-in text: rows, named specs, the link command, self specs
   // and option default specs.
-  static std::vector<std::string_view> all_texts() {
+  std::vector<std::string_view> all_texts() const {
     std::vector<std::string_view> texts;
     for (int i = 0; i < n_default_compilers; ++i) {
       texts.push_back(default_compilers[i].spec_text);
       if (default_compilers[i].cpp_spec_text)
         texts.push_back(default_compilers[i].cpp_spec_text);
     }
-    for (const spec_entry *entry : named_specs())
+    for (const spec_entry *entry : named_specs(specs_))
       if (entry->text())
         texts.push_back(entry->text());
     texts.push_back(builtin_static_specs.link_command_spec);
@@ -61,12 +60,14 @@ class BuiltinSpecsTest : public testing::Test {
       texts.push_back(row.spec);
     return texts;
   }
+
+  spec_set specs_;
 };
 
 TEST_F(BuiltinSpecsTest, TablesHaveTheirSizes) {
   EXPECT_EQ(n_default_compilers, 87);
   EXPECT_EQ(std::size(extra_specs_1), 85u);
-  EXPECT_EQ(named_specs().size(), 45u + 85u);
+  EXPECT_EQ(named_specs(specs_).size(), 45u + 85u);
   EXPECT_EQ(std::size(driver_self_specs), 5u);
   EXPECT_EQ(std::size(option_default_specs), 7u);
   ASSERT_EQ(std::size(configure_default_options), 1u);
@@ -76,7 +77,7 @@ TEST_F(BuiltinSpecsTest, TablesHaveTheirSizes) {
 
 TEST_F(BuiltinSpecsTest, NamesAreUnique) {
   std::set<std::string_view> names;
-  for (const spec_entry *entry : named_specs())
+  for (const spec_entry *entry : named_specs(specs_))
     EXPECT_TRUE(names.insert(entry->spec_name).second) << entry->spec_name;
 }
 
@@ -181,7 +182,7 @@ TEST_F(BuiltinSpecsTest, NamedReferencesResolveExceptTheUndefinedOnes) {
       size_t close = text.find(')', at);
       ASSERT_NE(close, std::string_view::npos) << text;
       std::string name(text.substr(at + 2, close - at - 2));
-      if (!lookup_spec_text(name))
+      if (!lookup_spec_text(specs_, name))
         unresolved.insert(name);
     }
   }

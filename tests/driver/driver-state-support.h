@@ -23,7 +23,6 @@
 inline void reset_driver_state() {
   init_options_struct(&global_options, &global_options_set);
   diagnostic_initialize(global_dc, 0);
-  clear_specs();
   compilers.clear();
   host::set_std_prefix(KILN_PREFIX);
   delete_temp_files();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,22 +43,23 @@ constexpr const char *four_variant_matches = "mlittle mlittle;msoft-float msoft-
 
 class MultilibTest : public testing::Test {
  protected:
+  // Starts from fresh specs (again, for each case of a table).
   void SetUp() override {
     reset_driver_state();
     multilib = multilib_state{};
     line = command_line_state{};
-    assemble_multilib_specs();
-    init_spec();
+    specs_ = std::make_unique<spec_set>();
+    assemble_multilib_specs(specs_->vars);
+    init_spec(*specs_);
   }
-  void TearDown() override { clear_specs(); }
 
   // The multilib specs as a specs file would set them.
-  static void describe(const char *select, const char *matches, const char *exclusions = "",
-                       const char *reuse = "") {
-    set_spec("multilib", select, false);
-    set_spec("multilib_matches", matches, false);
-    set_spec("multilib_exclusions", exclusions, false);
-    set_spec("multilib_reuse", reuse, false);
+  void describe(const char *select, const char *matches, const char *exclusions = "",
+                const char *reuse = "") {
+    set_spec(*specs_, "multilib", select, false);
+    set_spec(*specs_, "multilib_matches", matches, false);
+    set_spec(*specs_, "multilib_exclusions", exclusions, false);
+    set_spec(*specs_, "multilib_reuse", reuse, false);
   }
 
   // Switches as the command line records them, each written with its "-".
@@ -68,7 +70,7 @@ class MultilibTest : public testing::Test {
 
   // set_multilib_dir's results as "DIR OSDIR ARCHDIR", "-" for unset.
   std::string selected() {
-    set_multilib_dir(multilib, line);
+    set_multilib_dir(multilib, specs_->vars, line);
     const multilib_selection &chosen = multilib.selection;
     auto shown = [](const std::optional<std::string> &dir) { return dir.value_or("-"); };
     return shown(chosen.multilib_dir) + " " + shown(chosen.multilib_os_dir) + " " +
@@ -79,13 +81,14 @@ class MultilibTest : public testing::Test {
     char *text = nullptr;
     size_t size = 0;
     FILE *stream = open_memstream(&text, &size);
-    print_multilib_info(multilib, stream);
+    print_multilib_info(multilib, specs_->vars, stream);
     std::fclose(stream);
     std::string result(text, size);
     std::free(text);
     return result;
   }
 
+  std::unique_ptr<spec_set> specs_;
   multilib_state multilib;
   command_line_state line;  // the switches the multilib is chosen for
 };
@@ -96,12 +99,12 @@ TEST_F(MultilibTest, BuiltInDescriptionUsesTheTopDirectory) {
   EXPECT_EQ(listing(), ".;\n");
   // The defaults are known, but without a group in multilib_options none of
   // them counts as in use, and no switch implies an option.
-  EXPECT_TRUE(default_arg(multilib, "mbig"));
-  EXPECT_TRUE(default_arg(multilib, "mcall-sysv"));
+  EXPECT_TRUE(default_arg(multilib, specs_->vars, "mbig"));
+  EXPECT_TRUE(default_arg(multilib, specs_->vars, "mcall-sysv"));
   for (const char *text : {"mbi", "mbigx", "mbig mcall-sysv", "", "mlittle"})
-    EXPECT_FALSE(default_arg(multilib, text)) << text;
-  EXPECT_FALSE(used_arg(multilib, line, "mbig"));
-  EXPECT_FALSE(used_arg(multilib, line, "mlittle"));
+    EXPECT_FALSE(default_arg(multilib, specs_->vars, text)) << text;
+  EXPECT_FALSE(used_arg(multilib, specs_->vars, line, "mbig"));
+  EXPECT_FALSE(used_arg(multilib, specs_->vars, line, "mlittle"));
 }
 
 TEST_F(MultilibTest, TwoVariantsChosenBySwitch) {
@@ -199,11 +202,11 @@ TEST_F(MultilibTest, DefaultsAreInUseUnlessTheirGroupIsOverridden) {
   };
   for (const auto &c : cases) {
     SetUp();
-    set_spec("multilib_options", c.options, false);
+    set_spec(*specs_, "multilib_options", c.options, false);
     describe(". ;", "mlittle mlittle;mcall-aix mcall-aix");
     given(c.switches);
-    EXPECT_EQ(used_arg(multilib, line, "mbig"), c.mbig) << c.options;
-    EXPECT_EQ(used_arg(multilib, line, "mcall-sysv"), c.mcall_sysv) << c.options;
+    EXPECT_EQ(used_arg(multilib, specs_->vars, line, "mbig"), c.mbig) << c.options;
+    EXPECT_EQ(used_arg(multilib, specs_->vars, line, "mcall-sysv"), c.mcall_sysv) << c.options;
   }
 }
 
@@ -262,7 +265,7 @@ TEST_F(MultilibTest, ListingOfTheVariants) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, "", c.exclusions);
-    set_spec("multilib_extra", c.extra, false);
+    set_spec(*specs_, "multilib_extra", c.extra, false);
     EXPECT_EQ(listing(), c.expected) << c.select << " / " << c.exclusions;
   }
 }
@@ -291,7 +294,7 @@ TEST_F(MultilibTest, MalformedDescriptionsAreFatal) {
   for (const auto &c : cases) {
     SetUp();
     describe(c.select, c.matches, c.exclusions, c.reuse);
-    EXPECT_EXIT(set_multilib_dir(multilib, line), testing::ExitedWithCode(1),
+    EXPECT_EXIT(set_multilib_dir(multilib, specs_->vars, line), testing::ExitedWithCode(1),
                 StrEq(fatal(c.message)))
         << c.message;
   }

@@ -17,6 +17,7 @@
 
 #include "configuration.h"
 #include "diagnostics/diagnostic.h"
+#include "driver/builtin-specs.h"
 #include "driver/child-environment.h"
 #include "driver/command-line.h"
 #include "driver/multilib.h"
@@ -88,18 +89,16 @@ class PrefixesTest : public testing::Test {
   run_context run{global_options};  // the command line, with its system root
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
-  spec_evaluator evaluator{runner,   guards,           sequence,
-                           run.line, run.switch_index, run.compare_debug,
-                           paths,    multilib,         run};
+  spec_set &specs = run.specs;
+  spec_evaluator evaluator{
+      runner, guards,   sequence, specs, run.line, run.switch_index, run.compare_debug,
+      paths,  multilib, run};
 
   void SetUp() override {
     reset_state();
     root_ = host::lrealpath(scratch_.path().c_str());
   }
-  void TearDown() override {
-    clear_specs();
-    host::set_std_prefix(KILN_PREFIX);
-  }
+  void TearDown() override { host::set_std_prefix(KILN_PREFIX); }
 
   // Forgets every prefix and setting an earlier step made.
   void reset_state() {
@@ -589,12 +588,12 @@ TEST_F(PrefixesTest, NamedSpecsAddMachineAndStartFileDirectories) {
     paths.exec_prefixes.entries.clear();
     paths.startfile_prefixes.entries.clear();
     paths.target_sysroot_suffix.reset();
-    clear_specs();
-    spec_vars.cross_compile = c.cross_compile;
-    spec_vars.md_exec_prefix = c.md_exec_prefix;
-    spec_vars.md_startfile_prefix = c.md_startfile_prefix;
-    spec_vars.startfile_prefix_spec = c.startfile_prefix_spec;
-    spec_vars.sysroot_suffix_spec = c.sysroot_suffix_spec;
+    specs.vars = builtin_static_specs;
+    specs.vars.cross_compile = c.cross_compile;
+    specs.vars.md_exec_prefix = c.md_exec_prefix;
+    specs.vars.md_startfile_prefix = c.md_startfile_prefix;
+    specs.vars.startfile_prefix_spec = c.startfile_prefix_spec;
+    specs.vars.sysroot_suffix_spec = c.sysroot_suffix_spec;
     run.line.target_system_root = c.sysroot;
     add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(describe(paths.exec_prefixes), c.exec);
@@ -623,9 +622,9 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
     SCOPED_TRACE(c.what);
     paths.target_sysroot_suffix.reset();
     paths.target_sysroot_hdrs_suffix.reset();
-    clear_specs();
-    spec_vars.sysroot_suffix_spec = c.suffix_spec;
-    spec_vars.sysroot_hdrs_suffix_spec = c.hdrs_spec;
+    specs.vars = builtin_static_specs;
+    specs.vars.sysroot_suffix_spec = c.suffix_spec;
+    specs.vars.sysroot_hdrs_suffix_spec = c.hdrs_spec;
     global_options.opt_no_sysroot_suffix = c.no_sysroot_suffix;
     testing::internal::CaptureStderr();
     add_machine_and_startfile_prefixes(evaluator);
@@ -662,7 +661,7 @@ TEST_F(PrefixesTest, AnExecPrefixThatCannotBeADirectoryIsAnError) {
 }
 
 TEST_F(PrefixesTest, RelativeStartFileSpecDirectoryIsFatal) {
-  spec_vars.startfile_prefix_spec = "/abs/ rel/";
+  specs.vars.startfile_prefix_spec = "/abs/ rel/";
   EXPECT_EXIT(add_machine_and_startfile_prefixes(evaluator), testing::ExitedWithCode(1),
               exactly("kiln: fatal error: system path 'rel/' is not absolute\n"
                       "compilation terminated.\n"));

@@ -85,7 +85,7 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   file_guard_state other_guards;
   main_sequence_state other_sequence;
   run_context other_run(global_options);
-  spec_evaluator other(other_runner, other_guards, other_sequence, other_run.line,
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_run.specs, other_run.line,
                        other_run.switch_index, other_run.compare_debug, other_run.paths,
                        other_run.multilib.selection, other_run);
   set_input(other_sequence, "dir/main.d");
@@ -102,6 +102,14 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   EXPECT_EQ(eval("%g.s")[0], mine[1]);
   EXPECT_EQ(sequence.execution_count, 1);
   EXPECT_EQ(other_sequence.execution_count, 1);
+  // And its own specs.
+  init_spec(other_run.specs);
+  set_spec(specs, "asm", "my-asm", false);
+  set_spec(other_run.specs, "asm", "their-asm", false);
+  set_spec(other_run.specs, "theirs", "only-theirs", false);
+  EXPECT_EQ(eval("%a %(theirs)"), words{"my-asm"});
+  ASSERT_EQ(evaluate_spec_words(other, "%a %(theirs)"), 0);
+  EXPECT_EQ(other.state.argbuf, (words{"their-asm", "only-theirs"}));
 }
 
 TEST_F(SpecEvalTest, SaveTempsNamesFollowTheInput) {

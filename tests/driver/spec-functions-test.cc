@@ -44,15 +44,13 @@ class SpecFunctionsTest : public testing::Test {
   run_context run{global_options};  // the command line the functions read
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
-  spec_evaluator evaluator{runner,   guards,           sequence,
-                           run.line, run.switch_index, run.compare_debug,
-                           paths,    multilib,         run};
+  spec_set &specs = run.specs;
+  spec_evaluator evaluator{
+      runner, guards,   sequence, specs, run.line, run.switch_index, run.compare_debug,
+      paths,  multilib, run};
 
   void SetUp() override { reset_driver_state(); }
-  void TearDown() override {
-    unsetenv(variable);
-    clear_specs();
-  }
+  void TearDown() override { unsetenv(variable); }
 
   // The words that evaluating `spec` leaves in the argument vector.
   words evaluate(const char *spec) {
@@ -362,6 +360,13 @@ TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {
   EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(missing.specs)"),
               testing::ExitedWithCode(1),
               exactly("kiln: error: missing.specs: No such file or directory\n"));
+}
+
+TEST_F(SpecFunctionsFileTest, IncludeOfAMalformedFileEndsTheRunWithItsMessage) {
+  dir_.write("bad.specs", "*asm:\nA\n\n%rename asm cpp\n");
+  EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(bad.specs)"), testing::ExitedWithCode(1),
+              fatal(dir_.file("bad.specs") +
+                    ": attempt to rename spec 'asm' to already defined spec 'cpp'"));
 }
 
 // ---- version-compare ----

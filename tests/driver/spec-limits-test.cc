@@ -1,8 +1,8 @@
 // The bounds on specs that would never end: spec references, nested
 // conditions and spec function calls, and specs files that include
 // themselves or never stop. Each ends the run with a fatal error that names
-// the spec or file; a run that ends early (a fuzz run) leaves no count
-// behind for the next one.
+// the spec, or gives the reader of the file an error that names it; a run
+// that ends early (a fuzz run) leaves no count behind for the next one.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST_F(SpecLimitsTest, ConditionsNestUpToTheBound) {
 }
 
 TEST_F(SpecLimitsTest, NestingInANamedSpecNamesIt) {
-  set_spec("deep", nested_conditions(max_spec_nesting + 1), false);
+  set_spec(specs, "deep", nested_conditions(max_spec_nesting + 1), false);
   EXPECT_EXIT(evaluate_spec_words(evaluator, "%(deep)"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'deep' nests conditions or spec function calls more "
                                    "than 200 levels deep")));
@@ -69,18 +69,18 @@ TEST_F(SpecLimitsTest, NestingInANamedSpecNamesIt) {
   for (int i = 0; i <= max_spec_nesting; ++i)
     calls += "%:if-exists(";
   calls += "/x" + std::string(max_spec_nesting + 1, ')');
-  set_spec("calls", calls, false);
+  set_spec(specs, "calls", calls, false);
   EXPECT_EXIT(evaluate_spec_words(evaluator, "%(calls)"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'calls' nests conditions or spec function calls more "
                                    "than 200 levels deep")));
 }
 
 TEST_F(SpecLimitsTest, ASpecThatRefersToItselfEnds) {
-  set_spec("self", "%(self)", false);
+  set_spec(specs, "self", "%(self)", false);
   EXPECT_EXIT(evaluate_spec_words(evaluator, "%(self)"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'self': spec references nested more than 100 levels "
                                    "deep")));
-  set_spec("asm", "x %a", false);
+  set_spec(specs, "asm", "x %a", false);
   EXPECT_EXIT(evaluate_spec_words(evaluator, "%a"), testing::ExitedWithCode(1),
               testing::StrEq(fatal("spec 'asm': spec references nested more than 100 levels "
                                    "deep")));
@@ -90,7 +90,7 @@ TEST_F(SpecLimitsTest, ASpecThatRefersToItselfEnds) {
 // throws) must not leave the levels it counted.
 TEST_F(SpecLimitsTest, ARunEndedByAFatalErrorLeavesNoCountBehind) {
   host::xexit_set_cleanup_hook(throw_run_ended);
-  set_spec("self", "%{c:%(self)}", false);
+  set_spec(specs, "self", "%{c:%(self)}", false);
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i)
     EXPECT_THROW(evaluate_spec_words(evaluator, "%(self)"), run_ended);
@@ -125,21 +125,24 @@ class SpecsFileLimitsTest : public SpecLimitsTest {
 TEST_F(SpecsFileLimitsTest, AFileThatIncludesItselfEnds) {
   std::string path = (dir_ / "self.specs").string();
   write("self.specs", "%include <" + path + ">\n");
-  EXPECT_EXIT(read_specs(paths, multilib, path.c_str(), false, false), testing::ExitedWithCode(1),
-              testing::StrEq(fatal(path + ": specs files included more than 100 levels deep")));
-  host::xexit_set_cleanup_hook(throw_run_ended);
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(read_specs(paths, multilib, path.c_str(), false, false), run_ended);
-  testing::internal::GetCapturedStderr();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::optional<specs_error> error =
+        read_specs(specs, paths, multilib, path.c_str(), false, false);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, path + ": specs files included more than 100 levels deep");
+  }
   // Every level was counted down: a file that includes another still reads.
   std::string other = write("other.specs", "*other:\nfrom the other file\n\n");
-  read_specs(paths, multilib, write("first.specs", "%include <" + other + ">\n").c_str(), false,
-             false);
-  EXPECT_STREQ(lookup_spec_text("other"), "from the other file");
+  EXPECT_FALSE(read_specs(specs, paths, multilib,
+                          write("first.specs", "%include <" + other + ">\n").c_str(), false,
+                          false));
+  EXPECT_STREQ(lookup_spec_text(specs, "other"), "from the other file");
 }
 
 TEST_F(SpecsFileLimitsTest, ReadingStopsAtTheFirstNulOfADevice) {
-  EXPECT_EQ(load_specs("/dev/zero"), "");
+  std::string text = "untouched";
+  EXPECT_FALSE(load_specs("/dev/zero", text));
+  EXPECT_EQ(text, "");
 }
 
 }  // namespace

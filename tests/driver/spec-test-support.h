@@ -32,7 +32,7 @@ class SpecFixture : public testing::Test {
     std::destroy_at(&run);
     std::construct_at(&run, global_options);
     init_compilers();
-    init_spec();
+    init_spec(specs);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
   }
@@ -60,6 +60,7 @@ class SpecFixture : public testing::Test {
   recording_runner runner;
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
-  spec_evaluator evaluator{runner,        guards, sequence, line, run.switch_index,
-                           compare_debug, paths,  multilib, run};
+  spec_set &specs = run.specs;
+  spec_evaluator evaluator{runner,           guards,        sequence, specs,    line,
+                           run.switch_index, compare_debug, paths,    multilib, run};
 };

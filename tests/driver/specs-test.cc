@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -43,7 +46,6 @@ class SpecsTest : public testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    clear_specs();
     init_compilers();
     global_options.opt_v = 0;
     fs::remove_all(dir_);
@@ -58,34 +60,63 @@ class SpecsTest : public testing::Test {
     return path.string();
   }
 
-  // Reads `content` as a specs file.
+  // Reads `content` as a specs file, which must hold no error.
   void read(const std::string &content, bool main_file = false, bool user_file = false) {
-    read_specs(paths_, multilib, write("specs", content).c_str(), main_file, user_file);
+    read_file(write("specs", content), main_file, user_file);
+  }
+
+  // Reads the specs file `path`, which must hold no error.
+  void read_file(const std::string &path, bool main_file = false, bool user_file = false) {
+    std::optional<specs_error> error =
+        read_specs(specs(), paths_, multilib, path.c_str(), main_file, user_file);
+    EXPECT_FALSE(error) << error->message;
+  }
+
+  // The error of reading `content` as a specs file.
+  specs_error read_error(const std::string &content, bool main_file = false) {
+    std::optional<specs_error> error =
+        read_specs(specs(), paths_, multilib, write("specs", content).c_str(), main_file, false);
+    EXPECT_TRUE(error);
+    return error.value_or(specs_error{"<no error>"});
+  }
+
+  // The text of the file `path`, which must be readable.
+  static std::string load(const std::string &path) {
+    std::string text;
+    std::optional<specs_error> error = load_specs(path.c_str(), text);
+    EXPECT_FALSE(error) << error->message;
+    return text;
   }
 
   std::string dump() {
     std::string path = (dir_ / "dump").string();
     FILE *stream = std::fopen(path.c_str(), "w");
-    dump_specs(stream);
+    dump_specs(specs(), stream);
     std::fclose(stream);
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // A listing of the named specs as "NAME=TEXT" lines.
-  static std::vector<std::string> spec_lines() {
+  std::vector<std::string> spec_lines() {
     std::vector<std::string> lines;
-    for (const spec_entry *entry : named_specs())
+    for (const spec_entry *entry : named_specs(specs()))
       lines.push_back(std::string(entry->spec_name) + "=" +
                       (entry->text() ? entry->text() : "<null>"));
     return lines;
   }
 
-  static std::string text_of(const char *name) {
-    const char *text = lookup_spec_text(name);
+  std::string text_of(const char *name) {
+    const char *text = lookup_spec_text(specs(), name);
     return text ? text : "<none>";
   }
 
+  // Starts again from fresh specs (for each case of a table).
+  void start_again() { specs_ = std::make_unique<spec_set>(); }
+
+  spec_set &specs() { return *specs_; }
+
+  std::unique_ptr<spec_set> specs_ = std::make_unique<spec_set>();
   fs::path dir_;
   search_paths paths_;          // where %include finds files,
   multilib_selection multilib;  // with the top directories
@@ -94,43 +125,44 @@ class SpecsTest : public testing::Test {
 // --- Building the list and defining specs ---
 
 TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
-  init_spec();
-  const std::vector<spec_entry *> &list = named_specs();
+  init_spec(specs());
+  const std::vector<spec_entry *> &list = named_specs(specs());
   ASSERT_EQ(list.size(), 45u + 85u);
   EXPECT_EQ(list.front()->spec_name, "asm");
   EXPECT_EQ(list[44]->spec_name, "self_spec");
   for (size_t i = 0; i < 85; ++i)
     EXPECT_EQ(list[45 + i]->spec_name, extra_specs_1[i].name) << i;
-  EXPECT_EQ(std::string(spec_vars.link_spec),
+  EXPECT_EQ(std::string(specs().vars.link_spec),
             std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
 
-  init_spec();  // a second call changes nothing
-  EXPECT_EQ(named_specs().size(), 130u);
-  EXPECT_EQ(std::string(spec_vars.link_spec),
+  init_spec(specs());  // a second call changes nothing
+  EXPECT_EQ(named_specs(specs()).size(), 130u);
+  EXPECT_EQ(std::string(specs().vars.link_spec),
             std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
 }
 
 TEST_F(SpecsTest, InitSpecSaysSoUnderVerbose) {
   for (int verbose : {0, 1}) {
-    clear_specs();
+    start_again();
     global_options.opt_v = verbose;
     testing::internal::CaptureStderr();
-    init_spec();
-    init_spec();
+    init_spec(specs());
+    init_spec(specs());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), verbose ? "Using built-in specs.\n" : "");
   }
 }
 
 TEST_F(SpecsTest, LookupIsByExactName) {
-  init_spec();
-  EXPECT_STREQ(lookup_spec_text("asm_cpu"), "-m750cl");
-  EXPECT_EQ(lookup_spec_text("asm_cp"), nullptr);
-  EXPECT_EQ(lookup_spec_text("asm_cpu "), nullptr);
-  EXPECT_EQ(lookup_spec_text(std::string_view("asm_cpu_native", 7)), lookup_spec_text("asm_cpu"));
-  EXPECT_EQ(lookup_spec_text("compd"), nullptr);
-  EXPECT_EQ(find_spec("link"), named_specs()[16]);
+  init_spec(specs());
+  EXPECT_STREQ(lookup_spec_text(specs(), "asm_cpu"), "-m750cl");
+  EXPECT_EQ(lookup_spec_text(specs(), "asm_cp"), nullptr);
+  EXPECT_EQ(lookup_spec_text(specs(), "asm_cpu "), nullptr);
+  EXPECT_EQ(lookup_spec_text(specs(), std::string_view("asm_cpu_native", 7)),
+            lookup_spec_text(specs(), "asm_cpu"));
+  EXPECT_EQ(lookup_spec_text(specs(), "compd"), nullptr);
+  EXPECT_EQ(find_spec(specs(), "link"), named_specs(specs())[16]);
   // A static spec whose variable is not set yet reads as empty.
-  EXPECT_STREQ(lookup_spec_text("version"), "");
+  EXPECT_STREQ(lookup_spec_text(specs(), "version"), "");
 }
 
 TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
@@ -184,34 +216,34 @@ TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
       {"sysroot_hdrs_suffix_spec", &static_spec_values::sysroot_hdrs_suffix_spec},
       {"self_spec", &static_spec_values::self_spec},
   };
-  init_spec();
+  init_spec(specs());
   ASSERT_EQ(std::size(bindings), 45u);
   for (size_t i = 0; i < std::size(bindings); ++i) {
     SCOPED_TRACE(bindings[i].name);
     // In list order, and each starting with its built-in value.
-    EXPECT_EQ(named_specs()[i]->spec_name, bindings[i].name);
+    EXPECT_EQ(named_specs(specs())[i]->spec_name, bindings[i].name);
     if (bindings[i].variable != &static_spec_values::link_spec)
-      EXPECT_EQ(spec_vars.*bindings[i].variable, builtin_static_specs.*bindings[i].variable);
+      EXPECT_EQ(specs().vars.*bindings[i].variable, builtin_static_specs.*bindings[i].variable);
     // Setting the spec by name sets its variable and no other.
     std::string marker = std::string("set-") + bindings[i].name;
-    set_spec(bindings[i].name, marker, false);
+    set_spec(specs(), bindings[i].name, marker, false);
     for (size_t j = 0; j < std::size(bindings); ++j) {
-      const char *value = spec_vars.*bindings[j].variable;
+      const char *value = specs().vars.*bindings[j].variable;
       EXPECT_EQ(value && value == marker, i == j) << bindings[j].name;
     }
   }
 }
 
 TEST_F(SpecsTest, SetSpecReplacesTheVariableOfAStaticSpec) {
-  init_spec();
-  set_spec("linker", "ld", false);
-  set_spec("version", "9.9", true);
-  EXPECT_STREQ(spec_vars.linker_name_spec, "ld");
-  EXPECT_STREQ(spec_vars.compiler_version, "9.9");
-  EXPECT_STREQ(lookup_spec_text("linker"), "ld");
-  EXPECT_FALSE(find_spec("linker")->from_user_file);
-  EXPECT_TRUE(find_spec("version")->from_user_file);
-  EXPECT_EQ(named_specs().size(), 130u);
+  init_spec(specs());
+  set_spec(specs(), "linker", "ld", false);
+  set_spec(specs(), "version", "9.9", true);
+  EXPECT_STREQ(specs().vars.linker_name_spec, "ld");
+  EXPECT_STREQ(specs().vars.compiler_version, "9.9");
+  EXPECT_STREQ(lookup_spec_text(specs(), "linker"), "ld");
+  EXPECT_FALSE(find_spec(specs(), "linker")->from_user_file);
+  EXPECT_TRUE(find_spec(specs(), "version")->from_user_file);
+  EXPECT_EQ(named_specs(specs()).size(), 130u);
 }
 
 TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
@@ -231,56 +263,59 @@ TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.given);
-    clear_specs();
-    init_spec();
-    set_spec("asm", c.given, true);
-    EXPECT_EQ(std::string(spec_vars.asm_spec), c.expected);
+    start_again();
+    init_spec(specs());
+    set_spec(specs(), "asm", c.given, true);
+    EXPECT_EQ(std::string(specs().vars.asm_spec), c.expected);
   }
   // Appending to a spec that does not exist yet appends to the empty text.
-  set_spec("brand_new", "+ x", false);
-  EXPECT_STREQ(lookup_spec_text("brand_new"), " x");
+  set_spec(specs(), "brand_new", "+ x", false);
+  EXPECT_STREQ(lookup_spec_text(specs(), "brand_new"), " x");
 }
 
 TEST_F(SpecsTest, NewSpecGoesToTheHeadOfTheList) {
-  init_spec();
-  set_spec("first_new", "1", false);
-  set_spec("second_new", "2", true);
-  ASSERT_EQ(named_specs().size(), 132u);
-  EXPECT_EQ(named_specs()[0]->spec_name, "second_new");
-  EXPECT_EQ(named_specs()[1]->spec_name, "first_new");
-  EXPECT_EQ(named_specs()[2]->spec_name, "asm");
-  EXPECT_TRUE(named_specs()[0]->from_user_file);
-  set_spec("first_new", "3", false);  // replaced where it stands
-  EXPECT_EQ(named_specs()[1]->spec_name, "first_new");
-  EXPECT_STREQ(lookup_spec_text("first_new"), "3");
+  init_spec(specs());
+  set_spec(specs(), "first_new", "1", false);
+  set_spec(specs(), "second_new", "2", true);
+  ASSERT_EQ(named_specs(specs()).size(), 132u);
+  EXPECT_EQ(named_specs(specs())[0]->spec_name, "second_new");
+  EXPECT_EQ(named_specs(specs())[1]->spec_name, "first_new");
+  EXPECT_EQ(named_specs(specs())[2]->spec_name, "asm");
+  EXPECT_TRUE(named_specs(specs())[0]->from_user_file);
+  set_spec(specs(), "first_new", "3", false);  // replaced where it stands
+  EXPECT_EQ(named_specs(specs())[1]->spec_name, "first_new");
+  EXPECT_STREQ(lookup_spec_text(specs(), "first_new"), "3");
 }
 
 TEST_F(SpecsTest, SetSpecOnNoListBuildsTheStaticSpecsAlone) {
-  set_spec("asm", "A", false);
-  EXPECT_EQ(named_specs().size(), 45u);
-  EXPECT_EQ(lookup_spec_text("asm_cpu"), nullptr);
-  init_spec();  // the list exists: no extra specs, no link prefix
-  EXPECT_EQ(named_specs().size(), 45u);
-  EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
+  set_spec(specs(), "asm", "A", false);
+  EXPECT_EQ(named_specs(specs()).size(), 45u);
+  EXPECT_EQ(lookup_spec_text(specs(), "asm_cpu"), nullptr);
+  init_spec(specs());  // the list exists: no extra specs, no link prefix
+  EXPECT_EQ(named_specs(specs()).size(), 45u);
+  EXPECT_STREQ(specs().vars.link_spec, builtin_static_specs.link_spec);
 }
 
 TEST_F(SpecsTest, MainSpecsFileKeepsExtraSpecsOutUnlessItDefinesThem) {
   read("*asm:\nA\n\n*asm_cpu:\n-m603\n", true);
-  EXPECT_EQ(named_specs().size(), 46u);
-  EXPECT_STREQ(lookup_spec_text("asm_cpu"), "-m603");
-  EXPECT_EQ(lookup_spec_text("lib_pux"), nullptr);
-  EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
+  EXPECT_EQ(named_specs(specs()).size(), 46u);
+  EXPECT_STREQ(lookup_spec_text(specs(), "asm_cpu"), "-m603");
+  EXPECT_EQ(lookup_spec_text(specs(), "lib_pux"), nullptr);
+  EXPECT_STREQ(specs().vars.link_spec, builtin_static_specs.link_spec);
 }
 
-TEST_F(SpecsTest, ClearSpecsRestoresTheBuiltInValues) {
-  init_spec();
-  set_spec("cpp", "x", false);
-  spec_vars.compiler_version = "4.8.2";
-  clear_specs();
-  EXPECT_TRUE(named_specs().empty());
-  EXPECT_STREQ(spec_vars.cpp_spec, builtin_static_specs.cpp_spec);
-  EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
-  EXPECT_EQ(spec_vars.compiler_version, nullptr);
+TEST_F(SpecsTest, EverySetHoldsItsOwnSpecs) {
+  init_spec(specs());
+  set_spec(specs(), "cpp", "x", false);
+  specs().vars.compiler_version = "4.8.2";
+  spec_set other;
+  EXPECT_TRUE(named_specs(other).empty());
+  EXPECT_STREQ(other.vars.cpp_spec, builtin_static_specs.cpp_spec);
+  EXPECT_STREQ(other.vars.link_spec, builtin_static_specs.link_spec);
+  EXPECT_EQ(other.vars.compiler_version, nullptr);
+  init_spec(other);
+  EXPECT_STREQ(lookup_spec_text(other, "cpp"), builtin_static_specs.cpp_spec);
+  EXPECT_STREQ(specs().vars.cpp_spec, "x");
 }
 
 // --- Loading and scanning ---
@@ -303,7 +338,7 @@ TEST_F(SpecsTest, LoadSpecsNormalisesLineEndsAndStopsAtNul) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.raw));
-    EXPECT_EQ(load_specs(write("raw", c.raw).c_str()), c.expected);
+    EXPECT_EQ(load(write("raw", c.raw)), c.expected);
   }
 }
 
@@ -311,7 +346,7 @@ TEST_F(SpecsTest, LoadSpecsAnnouncesItselfUnderVerbose) {
   std::string path = write("v", "x");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  load_specs(path.c_str());
+  load(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reading specs from " + path + "\n");
 }
 
@@ -373,8 +408,8 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    clear_specs();
-    init_spec();
+    start_again();
+    init_spec(specs());
     read(c.file);
     for (const auto &[name, text] : c.expected)
       EXPECT_EQ(text_of(name), text) << name;
@@ -383,7 +418,7 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
 
 TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
   const std::string lf = "# c\n*asm:\nl1\nl2\n\n*my_spec:\nx\n\n*cpp:\n\n\n";
-  init_spec();
+  init_spec(specs());
   read(lf);
   const std::vector<std::string> expected = spec_lines();
   EXPECT_EQ(expected[0], "my_spec=x");
@@ -395,41 +430,41 @@ TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
   }
   for (const std::string &file : {crlf, cr}) {
     SCOPED_TRACE(testing::PrintToString(file));
-    clear_specs();
-    init_spec();
+    start_again();
+    init_spec(specs());
     read(file);
     EXPECT_EQ(spec_lines(), expected);
   }
 }
 
 TEST_F(SpecsTest, UserFlagIsRecordedInEverySpecTheFileSets) {
-  init_spec();
+  init_spec(specs());
   read("*asm:\nA\n\n*fresh:\nF\n", false, true);
-  EXPECT_TRUE(find_spec("asm")->from_user_file);
-  EXPECT_TRUE(find_spec("fresh")->from_user_file);
-  EXPECT_FALSE(find_spec("cpp")->from_user_file);
+  EXPECT_TRUE(find_spec(specs(), "asm")->from_user_file);
+  EXPECT_TRUE(find_spec(specs(), "fresh")->from_user_file);
+  EXPECT_FALSE(find_spec(specs(), "cpp")->from_user_file);
   read("*asm:\nB\n", false, false);
-  EXPECT_FALSE(find_spec("asm")->from_user_file);
+  EXPECT_FALSE(find_spec(specs(), "asm")->from_user_file);
 }
 
 TEST_F(SpecsTest, UserSpecIsReachableAndHeadsTheList) {
-  init_spec();
+  init_spec(specs());
   read("*compd:\n-fversion=Kiln\n", false, true);
-  EXPECT_STREQ(lookup_spec_text("compd"), "-fversion=Kiln");
-  EXPECT_EQ(named_specs().front()->spec_name, "compd");
+  EXPECT_STREQ(lookup_spec_text(specs(), "compd"), "-fversion=Kiln");
+  EXPECT_EQ(named_specs(specs()).front()->spec_name, "compd");
   EXPECT_EQ(dump().rfind("*compd:\n-fversion=Kiln\n\n*asm:\n", 0), 0u);
 }
 
 TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
-  init_spec();
+  init_spec(specs());
   read("*link_command:\nmylink %o\n");
-  EXPECT_STREQ(spec_vars.link_command_spec, "mylink %o");
-  EXPECT_EQ(lookup_spec_text("link_command"), nullptr);
+  EXPECT_STREQ(specs().vars.link_command_spec, "mylink %o");
+  EXPECT_EQ(lookup_spec_text(specs(), "link_command"), nullptr);
   EXPECT_EQ(compilers.size(), 87u);
 }
 
 TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
-  init_spec();
+  init_spec(specs());
   read(".dx:\n@d\n\n.d:\ncompd-special %i\n");
   ASSERT_EQ(compilers.size(), 89u);
   const compiler_entry &forward = compilers[87];
@@ -447,26 +482,26 @@ TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
   };
   EXPECT_EQ(last_with_key(".d"), "compd-special %i");
   EXPECT_EQ(last_with_key(".dx"), "@d");
-  EXPECT_EQ(named_specs().size(), 130u);
+  EXPECT_EQ(named_specs(specs()).size(), 130u);
 }
 
 TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
-  init_spec();
+  init_spec(specs());
   read(":\nlink-anyway\n");
   ASSERT_EQ(compilers.size(), 88u);
   EXPECT_STREQ(compilers.back().key, "");
-  EXPECT_STREQ(spec_vars.link_command_spec, "link-anyway");
+  EXPECT_STREQ(specs().vars.link_command_spec, "link-anyway");
 }
 
 // --- Directives ---
 
 TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
-  init_spec();
+  init_spec(specs());
   const std::string asm_text = builtin_static_specs.asm_spec;
   read("%rename asm\t \tplain_asm\n*asm:\n%(plain_asm) -mextra\n", false, true);
   EXPECT_EQ(text_of("plain_asm"), asm_text);
-  EXPECT_TRUE(find_spec("plain_asm")->from_user_file);
-  EXPECT_STREQ(spec_vars.asm_spec, "%(plain_asm) -mextra");
+  EXPECT_TRUE(find_spec(specs(), "plain_asm")->from_user_file);
+  EXPECT_STREQ(specs().vars.asm_spec, "%(plain_asm) -mextra");
 
   read("%rename lib_pux old_lib_pux");  // the last line, without a newline
   EXPECT_EQ(text_of("old_lib_pux"), "--start-group -lsysglue -lc --end-group");
@@ -474,64 +509,64 @@ TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
 }
 
 TEST_F(SpecsTest, RenameToTheSameNameDoesNothing) {
-  init_spec();
+  init_spec(specs());
   read("%rename cpp cpp\n");
-  EXPECT_STREQ(spec_vars.cpp_spec, builtin_static_specs.cpp_spec);
-  EXPECT_EQ(named_specs().size(), 130u);
+  EXPECT_STREQ(specs().vars.cpp_spec, builtin_static_specs.cpp_spec);
+  EXPECT_EQ(named_specs(specs()).size(), 130u);
 }
 
 TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
-  init_spec();
+  init_spec(specs());
   std::string path = write("r", "%rename lib_ads lib_ads_old\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(paths_, multilib, path.c_str(), false, false);
+  read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\nrename spec lib_ads to lib_ads_old\n");
 }
 
 TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
-  init_spec();
+  init_spec(specs());
   write("prefix/inc.specs", "*from_prefix:\nP\n");
   paths_.startfile_prefixes.entries.push_back(
       {(dir_ / "prefix").string() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false});
   read("%include <inc.specs>\n*after:\nA\n", false, true);
-  EXPECT_STREQ(lookup_spec_text("from_prefix"), "P");
-  EXPECT_TRUE(find_spec("from_prefix")->from_user_file);
-  EXPECT_STREQ(lookup_spec_text("after"), "A");
+  EXPECT_STREQ(lookup_spec_text(specs(), "from_prefix"), "P");
+  EXPECT_TRUE(find_spec(specs(), "from_prefix")->from_user_file);
+  EXPECT_STREQ(lookup_spec_text(specs(), "after"), "A");
 }
 
 TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
-  init_spec();
+  init_spec(specs());
   std::string absolute = write("abs.specs", "*from_absolute:\nB\n");
   write("rel.specs", "*from_relative:\nR\n\n%include_noerr <" + absolute + ">");
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
   read("%include\t <rel.specs>\n");
   fs::current_path(old_cwd);
-  EXPECT_STREQ(lookup_spec_text("from_relative"), "R");
-  EXPECT_STREQ(lookup_spec_text("from_absolute"), "B");
+  EXPECT_STREQ(lookup_spec_text(specs(), "from_relative"), "R");
+  EXPECT_STREQ(lookup_spec_text(specs(), "from_absolute"), "B");
 }
 
 TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
-  init_spec();
+  init_spec(specs());
   std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(paths_, multilib, path.c_str(), false, false);
+  read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
-  EXPECT_STREQ(lookup_spec_text("after"), "A");
+  EXPECT_STREQ(lookup_spec_text(specs(), "after"), "A");
 
   global_options.opt_v = 0;
   testing::internal::CaptureStderr();
-  read_specs(paths_, multilib, path.c_str(), false, false);
+  read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // --- Messages ---
 
-TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
+TEST_F(SpecsTest, MalformedFilesGiveAnErrorWithTheOffset) {
   struct {
     std::string file;
     bool main_file;
@@ -546,62 +581,89 @@ TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
       {"*a:\nx\n\n\n\n*b:\ny\n", false, "specs file malformed after 6 characters"},
       {"*a:\nx\n\nno colon here\n", false, "specs file malformed after 20 characters"},
       {"%include <x>\n", true, "specs file malformed after 12 characters"},
-      {"%bogus\n", false, "specs unknown % command after 0 characters"},
-      {"*asm:\nA\n\n%foo bar\n", false, "specs unknown % command after 9 characters"},
-      {"%include<x>\n", false, "specs unknown % command after 0 characters"},
-      {"%rename\n", false, "specs unknown % command after 0 characters"},
-      {"%include x\n", false, "specs %include syntax malformed after 11 characters"},
-      {"%include <x\n", false, "specs %include syntax malformed after 11 characters"},
-      {"%include  \t<x> \n", false, "specs %include syntax malformed after 13 characters"},
-      {"%include ", false, "specs %include syntax malformed after 11 characters"},
-      {"%include <", false, "specs %include syntax malformed after 11 characters"},
-      {"%include_noerr y>", false, "specs %include syntax malformed after 17 characters"},
-      {"%rename 1a b\n", false, "specs %rename syntax malformed after 8 characters"},
-      {"%rename  _a b\n", false, "specs %rename syntax malformed after 9 characters"},
-      {"%rename asm\n", false, "specs %rename syntax malformed after 11 characters"},
-      {"%rename asm", false, "specs %rename syntax malformed after 11 characters"},
-      {"%rename asm\vb\n", false, "specs %rename syntax malformed after 11 characters"},
-      {"%rename asm \n", false, "specs %rename syntax malformed after 12 characters"},
-      {"%rename asm ", false, "specs %rename syntax malformed after 12 characters"},
-      {"%rename asm 2b\n", false, "specs %rename syntax malformed after 12 characters"},
-      {"%rename asm b \n", false, "specs %rename syntax malformed after 13 characters"},
-      {"%rename asm b\vc\n", false, "specs %rename syntax malformed after 13 characters"},
+      {"%bogus\n", false, "specs unknown %% command after 0 characters"},
+      {"*asm:\nA\n\n%foo bar\n", false, "specs unknown %% command after 9 characters"},
+      {"%include<x>\n", false, "specs unknown %% command after 0 characters"},
+      {"%rename\n", false, "specs unknown %% command after 0 characters"},
+      {"%include x\n", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include <x\n", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include  \t<x> \n", false, "specs %%include syntax malformed after 13 characters"},
+      {"%include ", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include <", false, "specs %%include syntax malformed after 11 characters"},
+      {"%include_noerr y>", false, "specs %%include syntax malformed after 17 characters"},
+      {"%rename 1a b\n", false, "specs %%rename syntax malformed after 8 characters"},
+      {"%rename  _a b\n", false, "specs %%rename syntax malformed after 9 characters"},
+      {"%rename asm\n", false, "specs %%rename syntax malformed after 11 characters"},
+      {"%rename asm", false, "specs %%rename syntax malformed after 11 characters"},
+      {"%rename asm\vb\n", false, "specs %%rename syntax malformed after 11 characters"},
+      {"%rename asm \n", false, "specs %%rename syntax malformed after 12 characters"},
+      {"%rename asm ", false, "specs %%rename syntax malformed after 12 characters"},
+      {"%rename asm 2b\n", false, "specs %%rename syntax malformed after 12 characters"},
+      {"%rename asm b \n", false, "specs %%rename syntax malformed after 13 characters"},
+      {"%rename asm b\vc\n", false, "specs %%rename syntax malformed after 13 characters"},
       {"%rename nosuch b\n", false, "specs nosuch spec was not found to be renamed"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
-    init_spec();
-    EXPECT_EXIT(read(c.file, c.main_file), testing::ExitedWithCode(1),
-                testing::Eq(fatal(c.message)));
+    init_spec(specs());
+    specs_error error = read_error(c.file, c.main_file);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_EQ(error.file_errno, 0);
   }
 }
 
-TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
-  init_spec();
-  std::string path = write("clash", "%rename asm cpp\n");
-  EXPECT_EXIT(
-      read_specs(paths_, multilib, path.c_str(), false, false), testing::ExitedWithCode(1),
-      testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
+TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsAnError) {
+  init_spec(specs());
+  // The quoted names are marked as quoted parts of the message.
+  EXPECT_EQ(read_error("%rename asm cpp\n").message,
+            write("specs", "") +
+                ": attempt to rename spec %<asm%> to already defined spec %<cpp%>");
+  EXPECT_EQ(read_error("%rename a%b c\n").message, "specs a%%b spec was not found to be renamed");
 }
 
-TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
-  init_spec();
+TEST_F(SpecsTest, UnreadableFilesGiveTheirNameAndTheSystemsError) {
+  init_spec(specs());
   std::string missing = (dir_ / "missing.specs").string();
-  EXPECT_EXIT(load_specs(missing.c_str()), testing::ExitedWithCode(1),
-              testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
-  EXPECT_EXIT(read_specs(paths_, multilib, dir_.c_str(), false, false), testing::ExitedWithCode(1),
-              testing::Eq("kiln: error: " + dir_.string() + ": Is a directory\n"));
+  std::string text = "untouched";
+  std::optional<specs_error> error = load_specs(missing.c_str(), text);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, missing);
+  EXPECT_EQ(error->file_errno, ENOENT);
+  EXPECT_EQ(text, "untouched");
+  error = read_specs(specs(), paths_, multilib, dir_.c_str(), false, false);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, dir_.string());
+  EXPECT_EQ(error->file_errno, EISDIR);
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
-  EXPECT_EXIT(read("%include <not-there.specs>\n"), testing::ExitedWithCode(1),
-              testing::Eq("kiln: error: not-there.specs: No such file or directory\n"));
+  specs_error included = read_error("%include <not-there.specs>\n*after:\nA\n");
   fs::current_path(old_cwd);
+  EXPECT_EQ(included.message, "not-there.specs");
+  EXPECT_EQ(included.file_errno, ENOENT);
+  // The error ends the reading: what follows the directive is not read.
+  EXPECT_EQ(lookup_spec_text(specs(), "after"), nullptr);
+}
+
+TEST_F(SpecsTest, ReportedErrorsEndTheRunWithTheirMessage) {
+  std::string missing = (dir_ / "missing.specs").string();
+  EXPECT_EXIT(fatal_specs_error({missing, ENOENT}), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
+  // The name of an unreadable file is shown as it stands.
+  EXPECT_EXIT(fatal_specs_error({"100%.specs", EISDIR}), testing::ExitedWithCode(1),
+              testing::Eq("kiln: error: 100%.specs: Is a directory\n"));
+  EXPECT_EXIT(fatal_specs_error({"specs unknown %% command after 9 characters"}),
+              testing::ExitedWithCode(1),
+              testing::Eq(fatal("specs unknown % command after 9 characters")));
+  EXPECT_EXIT(
+      fatal_specs_error({"f: attempt to rename spec %<asm%> to already defined spec %<cpp%>"}),
+      testing::ExitedWithCode(1),
+      testing::Eq(fatal("f: attempt to rename spec 'asm' to already defined spec 'cpp'")));
 }
 
 // --- The listing ---
 
 TEST_F(SpecsTest, DumpListsEverySpecInListOrderThenTheLinkCommand) {
-  spec_vars.compiler_version = "4.8.2";
+  specs().vars.compiler_version = "4.8.2";
   std::string listing = dump();
   auto item = [](std::string_view name, std::string_view text) {
     return "*" + std::string(name) + ":\n" + std::string(text) + "\n\n";
@@ -613,7 +675,7 @@ TEST_F(SpecsTest, DumpListsEverySpecInListOrderThenTheLinkCommand) {
   EXPECT_EQ(listing.substr(0, head.size()), head);
   EXPECT_NE(listing.find("\n\n*compcxx:\n\n\n*link_kiln_c_sequence:\n%G %L %G\n\n"),
             std::string::npos);
-  EXPECT_NE(listing.find(item("link", spec_vars.link_spec)), std::string::npos);
+  EXPECT_NE(listing.find(item("link", specs().vars.link_spec)), std::string::npos);
   EXPECT_NE(listing.find(item("version", "4.8.2")), std::string::npos);
 
   // Then the 85 extra specs in table order, then the link command.
@@ -629,35 +691,35 @@ TEST_F(SpecsTest, DumpListsEverySpecInListOrderThenTheLinkCommand) {
 
 TEST_F(SpecsTest, DumpReadBackChangesNothing) {
   // The values that start-up gives the specs that start unset.
-  spec_vars.compiler_version = "4.8.2";
-  spec_vars.multilib_select = ". ;";
-  spec_vars.multilib_defaults = "mbig mcall-sysv";
-  spec_vars.multilib_matches = "";
-  spec_vars.multilib_exclusions = "";
-  spec_vars.multilib_reuse = "";
+  specs().vars.compiler_version = "4.8.2";
+  specs().vars.multilib_select = ". ;";
+  specs().vars.multilib_defaults = "mbig mcall-sysv";
+  specs().vars.multilib_matches = "";
+  specs().vars.multilib_exclusions = "";
+  specs().vars.multilib_reuse = "";
   std::vector<std::pair<std::string, std::string>> before;
   std::string first = dump();
-  for (const spec_entry *entry : named_specs())
+  for (const spec_entry *entry : named_specs(specs()))
     before.emplace_back(entry->spec_name, entry->text());
-  const std::string link_command = spec_vars.link_command_spec;
+  const std::string link_command = specs().vars.link_command_spec;
 
-  read_specs(paths_, multilib, write("dumped", first).c_str(), false, true);
+  read_file(write("dumped", first), false, true);
 
-  ASSERT_EQ(named_specs().size(), before.size());
+  ASSERT_EQ(named_specs(specs()).size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     const auto &[name, text] = before[i];
     SCOPED_TRACE(name);
-    EXPECT_EQ(named_specs()[i]->spec_name, name);
+    EXPECT_EQ(named_specs(specs())[i]->spec_name, name);
     // A text that begins with blanks loses them: the parser skips white
     // space before a text, and the blanks mean nothing to the evaluator.
-    EXPECT_EQ(named_specs()[i]->text(),
+    EXPECT_EQ(named_specs(specs())[i]->text(),
               text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
   }
-  EXPECT_EQ(spec_vars.link_command_spec, link_command);
+  EXPECT_EQ(specs().vars.link_command_spec, link_command);
   EXPECT_EQ(compilers.size(), 87u);
   // Read back once more, the listing stays exactly the same.
   std::string second = dump();
-  read_specs(paths_, multilib, write("dumped-again", second).c_str(), false, true);
+  read_file(write("dumped-again", second), false, true);
   EXPECT_EQ(dump(), second);
 }
 

@@ -24,7 +24,7 @@ struct process_would_end {
 // delete (the temporary names belong to each run's spec evaluator). A fuzz target runs the driver's
 // code millions of times in one process, so each run drops what the previous one left, or the
 // target would grow without bound and slow down as the lists lengthen. Each
-// target resets the rest of what it uses (switches, specs) itself.
+// target resets the rest of what it uses (switches) itself, and makes its specs anew.
 inline void reset_per_run_state() {
   opts_obstack.clear();
   forget_temp_files();

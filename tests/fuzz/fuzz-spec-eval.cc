@@ -58,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     run_context run(global_options);
     record_switches(run.line);
     init_compilers();
-    clear_specs();
-    init_spec();
+    spec_set &specs = run.specs;
+    init_spec(specs);
     echo_runner echoes(run.line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence, run.line, run.switch_index,
+    spec_evaluator evaluator(echoes, guards, sequence, specs, run.line, run.switch_index,
                              run.compare_debug, run.paths, run.multilib.selection, run);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);

@@ -1,5 +1,5 @@
 // Fuzzes specs-file parsing: the input is written to a file and read as a
-// user specs file.
+// user specs file; an error in it is an ordinary result.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/compilers.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
@@ -38,13 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  fuzz::run_once([&] {
-    init_compilers();
-    clear_specs();
-    init_spec();
-    search_paths paths;
-    const multilib_selection multilib;
-    read_specs(paths, multilib, path, false, true);
-  });
+  // Reading a specs file gives its errors back, so nothing here may end the
+  // process: a fatal exit is a fault the fuzzer reports.
+  fuzz::reset_per_run_state();
+  diagnostic_initialize(global_dc, 0);
+  init_compilers();
+  spec_set specs;
+  init_spec(specs);
+  search_paths paths;
+  const multilib_selection multilib;
+  (void)read_specs(specs, paths, multilib, path, false, true);
   return 0;
 }
