@@ -327,12 +327,16 @@ bool driver_unknown_option_callback(const cl_decoded_option *decoded) {
   return false;
 }
 
-void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask) {
+void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask,
+                                const cl_option_handlers *handlers) {
   if (cl_options[decoded->option_index].driver_rejects) {
     // A suggestion is for an option typed alone, not for one with arguments.
     std::string suggestion;
-    if (decoded->canonical_form_count == 1)
-      suggestion = suggest_option(decoded->typed_text, compiler_option_languages());
+    if (decoded->canonical_form_count == 1) {
+      const compiler_table &compilers =
+          *static_cast<const driver_option_handlers *>(handlers)->compilers;
+      suggestion = suggest_option(decoded->typed_text, compilers.option_languages());
+    }
     if (suggestion.empty())
       error("unrecognized command line option %qs", decoded->typed_text);
     else
@@ -343,13 +347,14 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_
   }
 }
 
-void set_option_handlers(cl_option_handlers *handlers) {
+void set_option_handlers(driver_option_handlers *handlers, const compiler_table &compilers) {
   handlers->on_unknown = driver_unknown_option_callback;
   handlers->on_wrong_language = driver_wrong_lang_callback;
   handlers->handler_count = 3;
   handlers->handler_entries[0] = {driver_handle_option, CLASS_DRIVER};
   handlers->handler_entries[1] = {common_handle_option, CLASS_COMMON};
   handlers->handler_entries[2] = {target_handle_option, CLASS_TARGET};
+  handlers->compilers = &compilers;
 }
 
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded) {
@@ -365,7 +370,8 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
   return rule;
 }
 
-void process_command(std::vector<cl_decoded_option> &decoded_options) {
+void process_command(std::vector<cl_decoded_option> &decoded_options,
+                     const compiler_table &compilers) {
   command_line.switches.clear();
   command_line.infiles.clear();
   command_line.added_libraries = 0;
@@ -380,8 +386,8 @@ void process_command(std::vector<cl_decoded_option> &decoded_options) {
   command_line_handlers.add_environment_prefixes();
 
   command_line.last_language_n_infiles = -1;
-  cl_option_handlers handlers;
-  set_option_handlers(&handlers);
+  driver_option_handlers handlers;
+  set_option_handlers(&handlers, compilers);
 
   for (size_t i = 1; i < decoded_options.size(); ++i)
     if (is_compile_only(decoded_options[i].option_index))

@@ -133,7 +133,9 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
 
 // Records the decoded options (element 0 is the program name). The language
 // driver may rewrite them first. An immediate query stops the reading.
-void process_command(std::vector<cl_decoded_option> &decoded_options);
+// `compilers` is the run's compiler table, as far as it is set up.
+void process_command(std::vector<cl_decoded_option> &decoded_options,
+                     const compiler_table &compilers);
 
 // The handler of CLASS_DRIVER options; always true.
 bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
@@ -161,6 +163,13 @@ bool compile_input_file_p(const main_sequence_state &sequence, const infile &fil
 // Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
 void set_collect_kiln_options();
 
+// The handlers the driver reads options with, and what its callbacks need of
+// the run: the compiler table, whose languages a suggestion may name.
+struct driver_option_handlers : cl_option_handlers {
+  const compiler_table *compilers;
+};
+
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
-void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);
-void set_option_handlers(cl_option_handlers *handlers);
+void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask,
+                                const cl_option_handlers *handlers);
+void set_option_handlers(driver_option_handlers *handlers, const compiler_table &compilers);

@@ -166,8 +166,8 @@ void validate_switches_from_spec(const char *name, const char *text, bool user) 
   }
 }
 
-void validate_all_switches() {
-  for (const compiler_entry &c : compilers)
+void validate_all_switches(const compiler_table &compilers) {
+  for (const compiler_entry &c : compilers.rows)
     validate_switches_from_spec(c.key, c.spec_text, false);
   for (const spec_entry *entry : named_specs())
     validate_switches_from_spec(std::string(entry->spec_name).c_str(), *entry->value_slot,
@@ -189,12 +189,12 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
 void install_specs(spec_evaluator &ev) {
   std::optional<std::string> main_file = find_a_file(startfile_prefixes, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs(main_file->c_str(), true, false);
+    read_specs(ev.compilers, main_file->c_str(), true, false);
   else
     init_spec();
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs(machine_file.c_str(), true, false);
+    read_specs(ev.compilers, machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -207,7 +207,7 @@ void install_specs(spec_evaluator &ev) {
 
   for (const std::string &name : command_line.user_specs) {
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
-    read_specs(found ? found->c_str() : name.c_str(), false, true);
+    read_specs(ev.compilers, found ? found->c_str() : name.c_str(), false, true);
   }
   for (const spec_entry *entry : named_specs())
     if (entry->spec_name == "self_spec")
@@ -226,12 +226,13 @@ void export_driver_for_children(const char *argv0) {
 }
 
 // Step 35: the compiler of every input, and whether inputs are combined.
-void choose_compilers(main_sequence_state &m, std::vector<bool> &explicit_linker_input) {
+void choose_compilers(const compiler_table &compilers, main_sequence_state &m,
+                      std::vector<bool> &explicit_linker_input) {
   for (size_t i = 0; i < command_line.infiles.size(); ++i) {
     infile &f = command_line.infiles[i];
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
     const compiler_entry *compiler =
-        lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
+        compilers.lookup(f.file_name.c_str(), f.file_name.size(), language);
     if (compiler && !compiler->is_combinable)
       m.combine_inputs = false;
     if (m.compilable_input_count > 0 && compiler != m.input_file_compiler &&
@@ -259,7 +260,7 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
       continue;
     m.outfiles[i] = m.kiln_input_filename;
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
-    m.input_file_compiler = lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
+    m.input_file_compiler = ev.compilers.lookup(f.file_name.c_str(), f.file_name.size(), language);
     bool failed = false;
     if (m.input_file_compiler && spec_kind(*m.input_file_compiler) == COMPILER_NOT_INSTALLED) {
       error("%s: %s compiler not installed on this system", f.file_name.c_str(),
@@ -328,7 +329,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
   m.outfiles.assign(infiles.size() + lang_specific_extra_outfiles, std::nullopt);
   std::vector<bool> explicit_linker_input(infiles.size(), false);
   m.combine_inputs = command_line.have_o || global_options.opt_fwpa;
-  choose_compilers(m, explicit_linker_input);
+  choose_compilers(ev.compilers, m, explicit_linker_input);
   if (!m.combine_inputs && command_line.have_c && command_line.have_o &&
       m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
@@ -401,14 +402,14 @@ int driver_main(int argc, char **argv) {
   install_signal_handlers();
   assemble_multilib_specs();
 
-  process_command(decoded);
-  if (answer_immediate_query(command_line))
+  process_command(decoded, run.compilers);
+  if (answer_immediate_query(command_line, run.compilers))
     return immediate_answer_status(command_line);
-  init_compilers();
+  run.compilers.reset_to_builtin();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix();
-  validate_all_switches();
+  validate_all_switches(run.compilers);
   set_multilib_dir();
   export_driver_for_children(argv0);
 
@@ -418,7 +419,7 @@ int driver_main(int argc, char **argv) {
     if (s.accepted)
       continue;
     if (!compiler_languages)
-      compiler_languages = compiler_option_languages();
+      compiler_languages = run.compilers.option_languages();
     report_unrecognized_switch(s, *compiler_languages);
   }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/command-runner.h"
+#include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/spec-eval.h"
@@ -17,7 +18,7 @@ struct run_context {
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence) {}
+        evaluator(runner, file_guards, sequence, compilers) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
@@ -25,6 +26,7 @@ struct run_context {
   echo_runner echoes;        // shows them under -###
   run_or_echo_runner runner;
   main_sequence_state sequence;  // the current input, what each input gives the linker
+  compiler_table compilers;      // which spec compiles which input; specs files add rows
   file_guard_state file_guards;  // the run's inputs and outputs; names of kept files
   spec_evaluator evaluator;      // evaluates the specs, hands commands to `runner`
 };

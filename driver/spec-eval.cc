@@ -813,8 +813,8 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
   argv.push_back(nullptr);
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(argv.size() - 1), argv.data(), CLASS_DRIVER);
-  cl_option_handlers handlers;
-  set_option_handlers(&handlers);
+  driver_option_handlers handlers;
+  set_option_handlers(&handlers, ev.compilers);
   size_t first_new = command_line.switches.size();
   for (size_t j = 1; j < decoded.size(); ++j) {
     const cl_decoded_option &option = decoded[j];
@@ -836,7 +836,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
         break;
     }
     if (command_line.query != immediate_query::NONE)
-      end_run_with_immediate_answer();
+      end_run_with_immediate_answer(ev.compilers);
   }
   // A switch that the specs themselves add (such as -pthread for -fopenmp)
   // is one the built-in specs may accept, even when the option table does

@@ -19,6 +19,7 @@
 #include "driver/spec-functions.h"
 
 class command_runner;
+struct compiler_table;
 struct file_guard_state;
 struct main_sequence_state;
 
@@ -65,15 +66,17 @@ struct spec_nesting_state {
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence)
+                 main_sequence_state &sequence, compiler_table &compilers)
       : runner(&runner),
         file_guards(file_guards),
-        sequence(sequence) {}
+        sequence(sequence),
+        compilers(compilers) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
+  compiler_table &compilers;               // self specs and %:include read and extend it
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -87,6 +90,7 @@ struct spec_evaluator : condition_host, spec_function_host {
 
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
+  compiler_table &run_compilers() override { return compilers; }
   const std::vector<std::string> &words_of(const char *spec) override;
 };
 

@@ -160,8 +160,10 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(const char *filename, std::string_view text, bool main_file, bool user_file)
-      : filename_(filename),
+  specs_file_reader(compiler_table &compilers, const char *filename, std::string_view text,
+                    bool main_file, bool user_file)
+      : compilers_(compilers),
+        filename_(filename),
         text_(text),
         main_file_(main_file),
         user_file_(user_file) {}
@@ -230,9 +232,9 @@ class specs_file_reader {
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
     if (found)
-      read_specs(found->c_str(), false, user_file_);
+      read_specs(compilers_, found->c_str(), false, user_file_);
     else if (!missing_is_fine)
-      read_specs(name.c_str(), false, user_file_);
+      read_specs(compilers_, name.c_str(), false, user_file_);
     else if (verbose())
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
   }
@@ -301,12 +303,13 @@ class specs_file_reader {
       set_spec(name.substr(1), spec, user_file_);
     } else {
       // A row added by a file comes after every built-in row, so it wins.
-      compilers.push_back({named.texts.save(name), named.texts.save(spec), nullptr, 0, 0});
+      compilers_.rows.push_back({named.texts.save(name), named.texts.save(spec), nullptr, 0, 0});
       if (name.empty())
-        spec_vars.link_command_spec = compilers.back().spec_text;
+        spec_vars.link_command_spec = compilers_.rows.back().spec_text;
     }
   }
 
+  compiler_table &compilers_;  // the run's table, which gets the file's rows
   const char *filename_;
   std::string_view text_;
   bool main_file_;
@@ -412,7 +415,7 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-void read_specs(const char *filename, bool main_file, bool user_file) {
+void read_specs(compiler_table &compilers, const char *filename, bool main_file, bool user_file) {
   if (include_depth == max_include_depth)
     fatal_error("%s: specs files included more than %d levels deep", filename, max_include_depth);
   // Counted down on every way out, a fatal error thrown in a fuzz run too.
@@ -421,7 +424,7 @@ void read_specs(const char *filename, bool main_file, bool user_file) {
     ~include_level() { --include_depth; }
   } level;
   const std::string text = load_specs(filename);
-  specs_file_reader(filename, text, main_file, user_file).read();
+  specs_file_reader(compilers, filename, text, main_file, user_file).read();
 }
 
 void dump_specs(FILE *stream) {

@@ -13,6 +13,8 @@
 
 #include "driver/spec-values.h"
 
+struct compiler_table;
+
 // One named spec.
 struct spec_entry {
   std::string_view spec_name;
@@ -53,8 +55,9 @@ size_t skip_whitespace(std::string_view text, size_t pos);
 
 // Reads the specs file `filename` and applies it. The installation's own
 // files (`main_file`) may not hold directives; `user_file` is recorded in
-// every spec the file sets. Every error in the file ends the process.
-void read_specs(const char *filename, bool main_file, bool user_file);
+// every spec the file sets; its compiler rows go to the end of `compilers`.
+// Every error in the file ends the process.
+void read_specs(compiler_table &compilers, const char *filename, bool main_file, bool user_file);
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.

@@ -77,7 +77,7 @@ void read_cmdline_option(kiln_options *opts, kiln_options *opts_set,
   if (report_decoding_error(decoded, location, lang_mask))
     return;
   if (decoded->error_bits & BAD_LANGUAGE) {
-    handlers->on_wrong_language(decoded, lang_mask);
+    handlers->on_wrong_language(decoded, lang_mask, handlers);
     return;
   }
   kiln_assert(decoded->error_bits == 0);

@@ -24,8 +24,10 @@ struct cl_option_handler_func {
 struct cl_option_handlers {
   // Called for an unknown option; returns whether to report it as an error.
   bool (*on_unknown)(const cl_decoded_option *decoded);
-  // Called for an option that belongs to other languages than `lang_mask`.
-  void (*on_wrong_language)(const cl_decoded_option *decoded, unsigned lang_mask);
+  // Called for an option that belongs to other languages than `lang_mask`;
+  // `handlers` are these handlers, for a caller that gave them more to hold.
+  void (*on_wrong_language)(const cl_decoded_option *decoded, unsigned lang_mask,
+                            const cl_option_handlers *handlers);
   size_t handler_count;
   cl_option_handler_func handler_entries[3];
 };

@@ -14,6 +14,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
+#include "driver/compilers.h"
 #include "options/opts.h"
 #include "tests/driver/decode-support.h"
 #include "tests/driver/driver-state-support.h"
@@ -53,11 +54,11 @@ class CommandLineTest : public testing::Test {
   std::string record(std::vector<std::string> args, bool capture = true) {
     std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
     if (!capture) {
-      process_command(decoded);
+      process_command(decoded, compilers_);
       return "";
     }
     testing::internal::CaptureStderr();
-    process_command(decoded);
+    process_command(decoded, compilers_);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -85,6 +86,7 @@ class CommandLineTest : public testing::Test {
  private:
   fs::path dir_, old_cwd_;
   std::vector<std::string> args_;  // decoded records point into these
+  compiler_table compilers_;       // empty, as it is while a run reads its command line
 };
 
 TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {

@@ -10,7 +10,6 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
-#include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
@@ -28,7 +27,6 @@ inline void reset_driver_state() {
   diagnostic_initialize(global_dc, 0);
   clear_specs();
   clear_multilib_selection();
-  compilers.clear();
   for (path_prefix *list : {&exec_prefixes, &startfile_prefixes, &include_prefixes})
     list->entries.clear();
   kiln_exec_prefix.reset();

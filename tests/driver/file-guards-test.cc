@@ -20,12 +20,12 @@ namespace {
 class FileGuardsTest : public SpecFixture {
  protected:
   // Inputs as the command line records them, each with its compiler.
-  static void inputs(const words &names) {
+  void inputs(const words &names) {
     command_line.infiles.clear();
     for (const std::string &name : names) {
       add_infile(name, nullptr);
       infile &f = command_line.infiles.back();
-      f.chosen_compiler = lookup_compiler(name.c_str(), name.size(), nullptr);
+      f.chosen_compiler = compilers.lookup(name.c_str(), name.size(), nullptr);
     }
   }
 

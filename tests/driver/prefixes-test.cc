@@ -19,6 +19,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/child-environment.h"
 #include "driver/command-line.h"
+#include "driver/compilers.h"
 #include "driver/multilib.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -83,7 +84,8 @@ class PrefixesTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  compiler_table compilers;
+  spec_evaluator evaluator{runner, guards, sequence, compilers};
 
   void SetUp() override {
     reset_state();

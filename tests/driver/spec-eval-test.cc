@@ -84,7 +84,8 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   recording_runner other_runner;
   file_guard_state other_guards;
   main_sequence_state other_sequence;
-  spec_evaluator other(other_runner, other_guards, other_sequence);
+  compiler_table other_compilers;
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_compilers);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);
@@ -203,8 +204,8 @@ TEST_F(SpecEvalTest, ConditionsOnSwitches) {
 }
 
 TEST_F(SpecEvalTest, ConditionsOnTheInput) {
-  sequence.input_file_compiler = &compilers.back();
-  for (const compiler_entry &c : compilers)
+  sequence.input_file_compiler = &compilers.rows.back();
+  for (const compiler_entry &c : compilers.rows)
     if (std::string(c.key) == "@d")
       sequence.input_file_compiler = &c;
   EXPECT_EQ(eval("%{.d:x} %{.dd:y} %{,d:z} %{,c:w} %{!.d:n}"), (words{"x", "z"}));

@@ -15,6 +15,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
+#include "driver/compilers.h"
 #include "driver/prefixes.h"
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
@@ -39,7 +40,8 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  compiler_table compilers;
+  spec_evaluator evaluator{runner, guards, sequence, compilers};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {

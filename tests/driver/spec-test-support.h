@@ -23,7 +23,7 @@ class SpecFixture : public testing::Test {
 
   void SetUp() override {
     reset_driver_state();
-    init_compilers();
+    compilers.reset_to_builtin();
     init_spec();
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
@@ -45,5 +45,6 @@ class SpecFixture : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  compiler_table compilers;
+  spec_evaluator evaluator{runner, guards, sequence, compilers};
 };

@@ -37,7 +37,7 @@ class SpecsTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_driver_state();
-    init_compilers();
+    compilers.reset_to_builtin();
     saved_startfile_prefixes_ = startfile_prefixes;
     startfile_prefixes.entries.clear();
     dir_ = fs::temp_directory_path() / ("kiln-specs-test-" + std::to_string(getpid()));
@@ -45,7 +45,6 @@ class SpecsTest : public testing::Test {
   }
   void TearDown() override {
     clear_specs();
-    init_compilers();
     global_options.opt_v = 0;
     startfile_prefixes = saved_startfile_prefixes_;
     fs::remove_all(dir_);
@@ -62,7 +61,7 @@ class SpecsTest : public testing::Test {
 
   // Reads `content` as a specs file.
   void read(const std::string &content, bool main_file = false, bool user_file = false) {
-    read_specs(write("specs", content).c_str(), main_file, user_file);
+    read_specs(compilers, write("specs", content).c_str(), main_file, user_file);
   }
 
   std::string dump() {
@@ -89,6 +88,7 @@ class SpecsTest : public testing::Test {
   }
 
   fs::path dir_;
+  compiler_table compilers;
   path_prefix saved_startfile_prefixes_;
 };
 
@@ -426,22 +426,22 @@ TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
   read("*link_command:\nmylink %o\n");
   EXPECT_STREQ(spec_vars.link_command_spec, "mylink %o");
   EXPECT_EQ(lookup_spec_text("link_command"), nullptr);
-  EXPECT_EQ(compilers.size(), 87u);
+  EXPECT_EQ(compilers.rows.size(), 87u);
 }
 
 TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
   init_spec();
   read(".dx:\n@d\n\n.d:\ncompd-special %i\n");
-  ASSERT_EQ(compilers.size(), 89u);
-  const compiler_entry &forward = compilers[87];
+  ASSERT_EQ(compilers.rows.size(), 89u);
+  const compiler_entry &forward = compilers.rows[87];
   EXPECT_STREQ(forward.key, ".dx");
   EXPECT_STREQ(forward.spec_text, "@d");
   EXPECT_EQ(forward.cpp_spec_text, nullptr);
   EXPECT_EQ(forward.is_combinable, 0);
   EXPECT_EQ(forward.needs_cpp, 0);
   // Looked up from the last row, ".d" now finds the file's row first.
-  auto last_with_key = [](const char *key) {
-    for (auto row = compilers.rbegin(); row != compilers.rend(); ++row)
+  auto last_with_key = [this](const char *key) {
+    for (auto row = compilers.rows.rbegin(); row != compilers.rows.rend(); ++row)
       if (std::string_view(row->key) == key)
         return std::string(row->spec_text);
     return std::string("<none>");
@@ -454,8 +454,8 @@ TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
 TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
   init_spec();
   read(":\nlink-anyway\n");
-  ASSERT_EQ(compilers.size(), 88u);
-  EXPECT_STREQ(compilers.back().key, "");
+  ASSERT_EQ(compilers.rows.size(), 88u);
+  EXPECT_STREQ(compilers.rows.back().key, "");
   EXPECT_STREQ(spec_vars.link_command_spec, "link-anyway");
 }
 
@@ -486,7 +486,7 @@ TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
   std::string path = write("r", "%rename lib_ads lib_ads_old\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_specs(compilers, path.c_str(), false, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\nrename spec lib_ads to lib_ads_old\n");
 }
@@ -519,14 +519,14 @@ TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
   std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
   global_options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_specs(compilers, path.c_str(), false, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
   EXPECT_STREQ(lookup_spec_text("after"), "A");
 
   global_options.opt_v = 0;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_specs(compilers, path.c_str(), false, false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -581,7 +581,7 @@ TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
   init_spec();
   std::string path = write("clash", "%rename asm cpp\n");
   EXPECT_EXIT(
-      read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
+      read_specs(compilers, path.c_str(), false, false), testing::ExitedWithCode(1),
       testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
 }
 
@@ -590,7 +590,7 @@ TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
   std::string missing = (dir_ / "missing.specs").string();
   EXPECT_EXIT(load_specs(missing.c_str()), testing::ExitedWithCode(1),
               testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
-  EXPECT_EXIT(read_specs(dir_.c_str(), false, false), testing::ExitedWithCode(1),
+  EXPECT_EXIT(read_specs(compilers, dir_.c_str(), false, false), testing::ExitedWithCode(1),
               testing::Eq("kiln: error: " + dir_.string() + ": Is a directory\n"));
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
@@ -642,7 +642,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
     before.emplace_back(entry->spec_name, entry->text());
   const std::string link_command = spec_vars.link_command_spec;
 
-  read_specs(write("dumped", first).c_str(), false, true);
+  read_specs(compilers, write("dumped", first).c_str(), false, true);
 
   ASSERT_EQ(named_specs().size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
@@ -655,10 +655,10 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
               text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
   }
   EXPECT_EQ(spec_vars.link_command_spec, link_command);
-  EXPECT_EQ(compilers.size(), 87u);
+  EXPECT_EQ(compilers.rows.size(), 87u);
   // Read back once more, the listing stays exactly the same.
   std::string second = dump();
-  read_specs(write("dumped-again", second).c_str(), false, true);
+  read_specs(compilers, write("dumped-again", second).c_str(), false, true);
   EXPECT_EQ(dump(), second);
 }
 

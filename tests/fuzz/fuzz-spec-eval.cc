@@ -56,13 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::run_once([&] {
     init_options_struct(&global_options, &global_options_set);
     record_switches();
-    init_compilers();
+    compiler_table compilers;
+    compilers.reset_to_builtin();
     clear_specs();
     init_spec();
     echo_runner echoes(command_line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence);
+    spec_evaluator evaluator(echoes, guards, sequence, compilers);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

@@ -37,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   fuzz::run_once([&] {
-    init_compilers();
+    compiler_table compilers;
+    compilers.reset_to_builtin();
     clear_specs();
     init_spec();
-    read_specs(path, false, true);
+    read_specs(compilers, path, false, true);
   });
   return 0;
 }

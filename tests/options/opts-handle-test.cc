@@ -43,7 +43,7 @@ bool on_unknown(const cl_decoded_option *d) {
   return log_.unknown_result;
 }
 
-void on_wrong_language(const cl_decoded_option *d, unsigned lang_mask) {
+void on_wrong_language(const cl_decoded_option *d, unsigned lang_mask, const cl_option_handlers *) {
   char mask[16];
   std::snprintf(mask, sizeof mask, "%#x", lang_mask);
   note(std::string("wrong-language ") + d->typed_text + " " + mask);
