@@ -54,11 +54,11 @@ class CommandLineTest : public testing::Test {
   std::string record(std::vector<std::string> args, bool capture = true) {
     std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
     if (!capture) {
-      process_command(decoded, compilers_);
+      process_command(decoded, compilers);
       return "";
     }
     testing::internal::CaptureStderr();
-    process_command(decoded, compilers_);
+    process_command(decoded, compilers);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -83,10 +83,12 @@ class CommandLineTest : public testing::Test {
     return result;
   }
 
+  // Empty, as the run's table is while the run reads its command line.
+  compiler_table compilers;
+
  private:
   fs::path dir_, old_cwd_;
   std::vector<std::string> args_;  // decoded records point into these
-  compiler_table compilers_;       // empty, as it is while a run reads its command line
 };
 
 TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
@@ -260,6 +262,16 @@ TEST_F(CommandLineTest, CompilerOnlyOptionsRejectedByTheDriver) {
             "kiln: error: unrecognized command line option '-version'; did you mean"
             " '--version'?\n");
   EXPECT_TRUE(command_line.switches.empty());
+}
+
+TEST_F(CommandLineTest, SuggestionsForRejectedOptionsNameTheLanguagesOfTheGivenTable) {
+  // While the command line is read the run's table is still empty, so only
+  // the driver's own options are near; a self spec reads its words with
+  // the full table, whose languages bring -MD.
+  EXPECT_EQ(record({"-MD_"}), "kiln: error: unrecognized command line option '-MD_'\n");
+  compilers.reset_to_builtin();
+  EXPECT_EQ(record({"-MD_"}),
+            "kiln: error: unrecognized command line option '-MD_'; did you mean '-MD'?\n");
 }
 
 TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {

@@ -339,6 +339,17 @@ TEST_F(SpecFunctionsFileTest, IncludeReadsASpecsFileFromThePrefixesOrAsNamed) {
             (words{"-from-prefix", "-from-cwd"}));
 }
 
+TEST_F(SpecFunctionsFileTest, IncludeAddsCompilerRowsToTheEvaluatorsTable) {
+  dir_.write("rows.specs", ".dx:\n@d\n\n");
+  compilers.reset_to_builtin();
+  compiler_table other;
+  other.reset_to_builtin();
+  evaluate("%:include(rows.specs)");
+  ASSERT_EQ(compilers.rows.size(), size_t(n_default_compilers) + 1);
+  EXPECT_STREQ(compilers.rows.back().key, ".dx");
+  EXPECT_EQ(other.rows.size(), size_t(n_default_compilers));
+}
+
 TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {
   EXPECT_EXIT(evaluate_spec_words(evaluator, "%:include(missing.specs)"),
               testing::ExitedWithCode(1),
