@@ -133,7 +133,8 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
 
 // Records the decoded options (element 0 is the program name). The language
 // driver may rewrite them first. An immediate query stops the reading.
-// `compilers` is the run's compiler table, as far as it is set up.
+// Suggestions for options the driver rejects name the languages of
+// `compilers`, the run's table (still empty when the main sequence calls).
 void process_command(std::vector<cl_decoded_option> &decoded_options,
                      const compiler_table &compilers);
 

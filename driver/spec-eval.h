@@ -61,8 +61,8 @@ struct spec_nesting_state {
 // receives each finished command group, the run's file guards, which
 // name the intermediate files that -save-temps keeps, and the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker. The run's context
-// (driver/run-context.h) holds one and passes it to everything that
+// linker, and the run's compiler table, which %:include extends. The run's
+// context (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
@@ -76,7 +76,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
-  compiler_table &compilers;               // self specs and %:include read and extend it
+  compiler_table &compilers;               // which spec compiles which input
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
