@@ -167,7 +167,7 @@ void set_collect_kiln_options();
 // The handlers the driver reads options with, and what its callbacks need of
 // the run: the compiler table, whose languages a suggestion may name.
 struct driver_option_handlers : cl_option_handlers {
-  const compiler_table *compilers;
+  const compiler_table *compilers = nullptr;
 };
 
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
