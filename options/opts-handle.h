@@ -25,7 +25,7 @@ struct cl_option_handlers {
   // Called for an unknown option; returns whether to report it as an error.
   bool (*on_unknown)(const cl_decoded_option *decoded);
   // Called for an option that belongs to other languages than `lang_mask`;
-  // `handlers` are these handlers, for a caller that gave them more to hold.
+  // given these handlers, it reaches what the caller keeps beside them.
   void (*on_wrong_language)(const cl_decoded_option *decoded, unsigned lang_mask,
                             const cl_option_handlers *handlers);
   size_t handler_count;
