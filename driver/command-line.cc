@@ -328,8 +328,10 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_
   if (cl_options[decoded->option_index].driver_rejects) {
     // A suggestion is for an option typed alone, not for one with arguments.
     std::string suggestion;
-    if (decoded->canonical_form_count == 1)
-      suggestion = suggest_option(decoded->typed_text, compiler_option_languages());
+    if (decoded->canonical_form_count == 1) {
+      const compiler_table &compilers = command_line_handlers.compilers_of(run_of(handlers));
+      suggestion = suggest_option(decoded->typed_text, compilers.option_languages());
+    }
     if (suggestion.empty())
       error("unrecognized command line option %qs", decoded->typed_text);
     else

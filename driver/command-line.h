@@ -131,6 +131,9 @@ struct command_line_state {
 struct command_line_handler_table {
   // The command line of `run`, which its option handlers record into.
   command_line_state &(*command_line_of)(run_context &run);
+  // The compiler table of `run`, whose languages a suggestion may name (still
+  // empty while the command line is read).
+  const compiler_table &(*compilers_of)(run_context &run);
   // Before and after the language driver rewrites the options.
   void (*report_unusable_exec_prefix)();
   void (*relocate_installation)(run_context &run, const std::vector<cl_decoded_option> &decoded);

@@ -7,10 +7,8 @@
 #include "options/options.h"
 #include "options/opts-suggest.h"
 
-std::deque<compiler_entry> compilers;
-
-void init_compilers() {
-  compilers.assign(default_compilers, default_compilers + n_default_compilers);
+void compiler_table::reset_to_builtin() {
+  rows.assign(default_compilers, default_compilers + n_default_compilers);
 }
 
 compiler_spec_kind spec_kind(const compiler_entry &row) {
@@ -40,7 +38,7 @@ struct option_language {
   const char *compiler_language;
   const char *option_language;
 };
-constexpr option_language option_languages[] = {
+constexpr option_language languages_with_options[] = {
     {"c", "C"},
     {"c-header", "C"},
     {"cpp-output", "C"},
@@ -89,9 +87,9 @@ bool ends_with_ignoring_case(const char *name, size_t length, const char *key) {
 
 }  // namespace
 
-std::vector<std::string> compiler_language_names() {
+std::vector<std::string> compiler_table::language_names() const {
   std::vector<std::string> names;
-  for (const compiler_entry &entry : compilers)
+  for (const compiler_entry &entry : rows)
     if (has_compiler_proper(entry) &&
         std::find(names.begin(), names.end(), entry.key + 1) == names.end())
       names.emplace_back(entry.key + 1);
@@ -99,24 +97,25 @@ std::vector<std::string> compiler_language_names() {
   return names;
 }
 
-unsigned compiler_option_languages() {
+unsigned compiler_table::option_languages() const {
   unsigned mask = 0;
-  for (const compiler_entry &entry : compilers)
+  for (const compiler_entry &entry : rows)
     if (has_compiler_proper(entry))
-      for (const option_language &l : option_languages)
+      for (const option_language &l : languages_with_options)
         if (std::strcmp(entry.key + 1, l.compiler_language) == 0)
           mask |= language_bit(l.option_language);
   return mask;
 }
 
-const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language) {
+const compiler_entry *compiler_table::lookup(const char *name, size_t length,
+                                             const char *language) const {
   if (is_linker_input_language(language))
     return nullptr;
   if (language) {
-    for (size_t i = compilers.size(); i-- > 0;)
-      if (key_names_language(compilers[i], language))
-        return &compilers[i];
-    std::string suggestion = suggest_word(language, compiler_language_names());
+    for (size_t i = rows.size(); i-- > 0;)
+      if (key_names_language(rows[i], language))
+        return &rows[i];
+    std::string suggestion = suggest_word(language, language_names());
     if (suggestion.empty())
       error("language %s not recognized", language);
     else
@@ -126,16 +125,16 @@ const compiler_entry *lookup_compiler(const char *name, size_t length, const cha
   bool standard_input = std::strcmp(name, "-") == 0;
   const compiler_entry *found = nullptr;
   for (auto matches : {ends_with, ends_with_ignoring_case}) {
-    for (size_t i = compilers.size(); i-- > 0 && !found;)
-      if ((standard_input && std::strcmp(compilers[i].key, "-") == 0) ||
-          matches(name, length, compilers[i].key))
-        found = &compilers[i];
+    for (size_t i = rows.size(); i-- > 0 && !found;)
+      if ((standard_input && std::strcmp(rows[i].key, "-") == 0) ||
+          matches(name, length, rows[i].key))
+        found = &rows[i];
     if (found)
       break;
   }
   if (!found)
     return nullptr;
   if (spec_kind(*found) == COMPILER_FORWARD)
-    return lookup_compiler(nullptr, 0, marked_language(found->spec_text));
+    return lookup(nullptr, 0, marked_language(found->spec_text));
   return found;
 }

@@ -1,7 +1,7 @@
 // The compiler table: which spec compiles which kind of input. A row is found
-// by the input's suffix or by "@" and a language name; the working table
-// `compilers` starts as a copy of the built-in `default_compilers` and specs
-// files append rows, which win because lookup runs from the last row.
+// by the input's suffix or by "@" and a language name; a run's working table
+// (`compiler_table`) starts as a copy of the built-in `default_compilers` and
+// specs files append rows, which win because lookup runs from the last row.
 #pragma once
 
 #include <cstddef>
@@ -45,23 +45,27 @@ bool key_names_language(const compiler_entry &row, const char *language);
 extern const compiler_entry default_compilers[];
 extern const int n_default_compilers;
 
-// The working table (without a terminating row). A deque, because a specs
-// file read while a spec is evaluated (%:include) may append rows while
-// earlier rows are in use.
-extern std::deque<compiler_entry> compilers;
+// The working table of one run. The run's context holds it; it is empty
+// until the main sequence (or --complete=) gives it the built-in rows.
+struct compiler_table {
+  // Makes the table a copy of the built-in table.
+  void reset_to_builtin();
 
-// Makes `compilers` a copy of the built-in table.
-void init_compilers();
+  // The language names that have a compiler proper ("@LANG" rows whose spec
+  // is not a "#" mark), in table order and once each, then "none": what -x
+  // accepts.
+  std::vector<std::string> language_names() const;
 
-// The language names of `compilers` that have a compiler proper ("@LANG"
-// rows whose spec is not a "#" mark), in table order and once each, then
-// "none": what -x accepts.
-std::vector<std::string> compiler_language_names();
+  // The option-table language bits (lang_names) of the languages that have
+  // a compiler proper.
+  unsigned option_languages() const;
 
-// The option-table language bits (lang_names) of the languages that have a
-// compiler proper in `compilers`.
-unsigned compiler_option_languages();
+  // The row for a file: by `language` when given, else by the suffix of
+  // `name` (`length` characters); null for linker input.
+  const compiler_entry *lookup(const char *name, size_t length, const char *language) const;
 
-// The compiler table row for a file: by `language` when given, else by the
-// suffix of `name` (`length` characters); null for linker input.
-const compiler_entry *lookup_compiler(const char *name, size_t length, const char *language);
+  // The rows (without a terminating row). A deque, because a specs file
+  // read while a spec is evaluated (%:include) may append rows while earlier
+  // rows are in use.
+  std::deque<compiler_entry> rows;
+};

@@ -45,6 +45,7 @@
 
 const command_line_handler_table command_line_handlers = {
     .command_line_of = [](run_context &run) -> command_line_state & { return run.line; },
+    .compilers_of = [](run_context &run) -> const compiler_table & { return run.compilers; },
     .report_unusable_exec_prefix = report_unusable_exec_prefix,
     .relocate_installation =
         [](run_context &run, const std::vector<cl_decoded_option> &decoded) {
@@ -177,7 +178,7 @@ void validate_switches_from_spec(run_context &run, const char *name, const char 
 }
 
 void validate_all_switches(run_context &run) {
-  for (const compiler_entry &c : compilers)
+  for (const compiler_entry &c : run.compilers.rows)
     validate_switches_from_spec(run, c.key, c.spec_text, false);
   for (const spec_entry *entry : named_specs(run.specs))
     validate_switches_from_spec(run, std::string(entry->spec_name).c_str(), *entry->value_slot,
@@ -196,10 +197,9 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
 }
 
 // Reads a specs file; an error in it ends the run.
-void read_specs_file(spec_set &specs, const search_paths &paths, const multilib_selection &multilib,
-                     const char *filename, bool main_file, bool user_file) {
-  if (std::optional<specs_error> error =
-          read_specs(specs, paths, multilib, filename, main_file, user_file))
+void read_specs_file(const specs_reading &into, const char *filename, bool main_file,
+                     bool user_file) {
+  if (std::optional<specs_error> error = read_specs(into, filename, main_file, user_file))
     fatal_specs_error(*error);
 }
 
@@ -207,15 +207,16 @@ void read_specs_file(spec_set &specs, const search_paths &paths, const multilib_
 void install_specs(spec_evaluator &ev) {
   spec_set &specs = ev.specs;
   const search_paths &paths = ev.paths;
+  const specs_reading into{specs, ev.compilers, paths, ev.multilib};
   std::optional<std::string> main_file =
       find_a_file(paths.startfile_prefixes, ev.multilib, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs_file(specs, paths, ev.multilib, main_file->c_str(), true, false);
+    read_specs_file(into, main_file->c_str(), true, false);
   else
     init_spec(specs);
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs_file(specs, paths, ev.multilib, machine_file.c_str(), true, false);
+    read_specs_file(into, machine_file.c_str(), true, false);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -230,7 +231,7 @@ void install_specs(spec_evaluator &ev) {
   for (const std::string &name : ev.line.user_specs) {
     std::optional<std::string> found =
         find_a_file(paths.startfile_prefixes, ev.multilib, name, R_OK, true);
-    read_specs_file(specs, paths, ev.multilib, found ? found->c_str() : name.c_str(), false, true);
+    read_specs_file(into, found ? found->c_str() : name.c_str(), false, true);
   }
   for (const spec_entry *entry : named_specs(specs))
     if (entry->spec_name == "self_spec")
@@ -252,13 +253,13 @@ void export_driver_for_children(spec_set &specs, const command_line_state &line,
 }
 
 // Step 35: the compiler of every input, and whether inputs are combined.
-void choose_compilers(main_sequence_state &m, command_line_state &line,
-                      std::vector<bool> &explicit_linker_input) {
+void choose_compilers(const compiler_table &compilers, main_sequence_state &m,
+                      command_line_state &line, std::vector<bool> &explicit_linker_input) {
   for (size_t i = 0; i < line.infiles.size(); ++i) {
     infile &f = line.infiles[i];
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
     const compiler_entry *compiler =
-        lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
+        compilers.lookup(f.file_name.c_str(), f.file_name.size(), language);
     if (compiler && !compiler->is_combinable)
       m.combine_inputs = false;
     if (m.compilable_input_count > 0 && compiler != m.input_file_compiler &&
@@ -286,7 +287,7 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
       continue;
     m.outfiles[i] = m.kiln_input_filename;
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
-    m.input_file_compiler = lookup_compiler(f.file_name.c_str(), f.file_name.size(), language);
+    m.input_file_compiler = ev.compilers.lookup(f.file_name.c_str(), f.file_name.size(), language);
     bool failed = false;
     if (m.input_file_compiler && spec_kind(*m.input_file_compiler) == COMPILER_NOT_INSTALLED) {
       error("%s: %s compiler not installed on this system", f.file_name.c_str(),
@@ -359,7 +360,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
   m.outfiles.assign(infiles.size() + lang_specific_extra_outfiles, std::nullopt);
   std::vector<bool> explicit_linker_input(infiles.size(), false);
   m.combine_inputs = line.have_o || global_options.opt_fwpa;
-  choose_compilers(m, line, explicit_linker_input);
+  choose_compilers(ev.compilers, m, line, explicit_linker_input);
   if (!m.combine_inputs && line.have_c && line.have_o && m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
   // Nothing runs when an output would destroy an input or another output,
@@ -434,9 +435,9 @@ int driver_main(int argc, char **argv) {
   run.specs.vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
 
   process_command(run, decoded);
-  if (answer_immediate_query(run.line, run.specs))
+  if (answer_immediate_query(run.line, run.specs, run.compilers))
     return immediate_answer_status(run.line);
-  init_compilers();
+  run.compilers.reset_to_builtin();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix(run.paths);
@@ -450,7 +451,7 @@ int driver_main(int argc, char **argv) {
     if (s.accepted)
       continue;
     if (!compiler_languages)
-      compiler_languages = compiler_option_languages();
+      compiler_languages = run.compilers.option_languages();
     report_unrecognized_switch(s, *compiler_languages);
   }
 

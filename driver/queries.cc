@@ -181,7 +181,8 @@ void print_bug_report_instructions() {
   std::printf("%s\n", KILN_BUGURL);
 }
 
-bool answer_immediate_query(const command_line_state &line, spec_set &specs) {
+bool answer_immediate_query(const command_line_state &line, spec_set &specs,
+                            compiler_table &compilers) {
   switch (line.query) {
     case immediate_query::NONE:
       return false;
@@ -195,8 +196,8 @@ bool answer_immediate_query(const command_line_state &line, spec_set &specs) {
       dump_specs(specs, stdout);
       return true;
     case immediate_query::COMPLETE:
-      init_compilers();
-      print_completions(line.completion_prefix.c_str());
+      compilers.reset_to_builtin();
+      print_completions(compilers, line.completion_prefix.c_str());
       std::fflush(stdout);
       return true;
   }
@@ -208,16 +209,17 @@ int immediate_answer_status(const command_line_state &line) {
   return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
 }
 
-void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs) {
-  answer_immediate_query(line, specs);
+void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs,
+                                   compiler_table &compilers) {
+  answer_immediate_query(line, specs, compilers);
   host::xexit(immediate_answer_status(line));
 }
 
-void print_completions(const char *prefix) {
-  separate_values_fn languages_of_x = [](unsigned index) {
-    return index == OPT_x ? compiler_language_names() : std::vector<std::string>{};
+void print_completions(const compiler_table &compilers, const char *prefix) {
+  separate_values_fn languages_of_x = [&compilers](unsigned index) {
+    return index == OPT_x ? compilers.language_names() : std::vector<std::string>{};
   };
   for (const std::string &word :
-       complete_option(prefix, compiler_option_languages(), languages_of_x))
+       complete_option(prefix, compilers.option_languages(), languages_of_x))
     std::printf("%s\n", word.c_str());
 }

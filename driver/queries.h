@@ -8,6 +8,7 @@
 #pragma once
 
 struct command_line_state;
+struct compiler_table;
 struct multilib_state;
 struct search_paths;
 struct spec_set;
@@ -15,16 +16,18 @@ struct static_spec_values;
 
 // The immediate query of `line` (-dumpmachine, -dumpversion, -dumpspecs,
 // --complete=), answered on standard output; false when none was asked.
-// -dumpspecs lists `specs` (built first if need be); --complete= sets up
-// `compilers` for the -x languages.
-bool answer_immediate_query(const command_line_state &line, spec_set &specs);
+// -dumpspecs lists `specs` (built first if need be); --complete= gives
+// `compilers` the built-in rows for the -x languages.
+bool answer_immediate_query(const command_line_state &line, spec_set &specs,
+                            compiler_table &compilers);
 
 // The exit status of a run that answered its immediate query.
 int immediate_answer_status(const command_line_state &line);
 
 // A self spec asked an immediate query: it is answered, and the run ends
 // there, as it would on the command line.
-[[noreturn]] void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs);
+[[noreturn]] void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs,
+                                                compiler_table &compilers);
 
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output from what the run found of the
@@ -58,5 +61,5 @@ void display_help();
 void print_bug_report_instructions();
 
 // --complete=PREFIX: every completion of the prefix, one a line, on standard
-// output (the -x languages from `compilers`, which must be set up).
-void print_completions(const char *prefix);
+// output (the -x languages from `compilers`, which must hold its rows).
+void print_completions(const compiler_table &compilers, const char *prefix);

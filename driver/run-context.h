@@ -7,6 +7,7 @@
 #include "driver/command-line.h"
 #include "driver/command-runner.h"
 #include "driver/compare-debug-state.h"
+#include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
@@ -22,8 +23,8 @@ struct run_context {
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence, specs, line, switch_index, compare_debug, paths,
-                  multilib.selection, *this) {}
+        evaluator(runner, file_guards, sequence, specs, compilers, line, switch_index,
+                  compare_debug, paths, multilib.selection, *this) {}
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
@@ -37,6 +38,7 @@ struct run_context {
   search_paths paths;            // the search lists; where the installation is
   multilib_state multilib;       // the chosen library subdirectories
   main_sequence_state sequence;  // the current input, what each input gives the linker
+  compiler_table compilers;      // which spec compiles which input; specs files add rows
   file_guard_state file_guards;  // the run's inputs and outputs; names of kept files
   spec_set specs;                // the named specs and the link command
   spec_evaluator evaluator;      // evaluates the specs, hands commands to `runner`

@@ -839,7 +839,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
         break;
     }
     if (ev.line.query != immediate_query::NONE)
-      end_run_with_immediate_answer(ev.line, ev.specs);
+      end_run_with_immediate_answer(ev.line, ev.specs, ev.compilers);
   }
   // A switch that the specs themselves add (such as -pthread for -fopenmp)
   // is one the built-in specs may accept, even when the option table does

@@ -21,6 +21,7 @@
 class command_runner;
 struct command_line_state;
 struct compare_debug_state;
+struct compiler_table;
 struct file_guard_state;
 struct main_sequence_state;
 struct multilib_selection;
@@ -67,18 +68,21 @@ struct spec_nesting_state {
 // receives each finished command group, the run's file guards, which
 // name the intermediate files that -save-temps keeps, the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker, the run's specs, its search lists and its multilib. The run's context
+// linker, the run's specs and compiler table (which %:include extends), its
+// search lists and its multilib. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence, spec_set &specs, command_line_state &line,
-                 switch_name_index &switch_index, compare_debug_state &compare_debug,
-                 search_paths &paths, const multilib_selection &multilib, run_context &run)
+                 main_sequence_state &sequence, spec_set &specs, compiler_table &compilers,
+                 command_line_state &line, switch_name_index &switch_index,
+                 compare_debug_state &compare_debug, search_paths &paths,
+                 const multilib_selection &multilib, run_context &run)
       : runner(&runner),
         file_guards(file_guards),
         sequence(sequence),
         specs(specs),
+        compilers(compilers),
         line(line),
         switch_index(switch_index),
         compare_debug(compare_debug),
@@ -91,6 +95,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
   spec_set &specs;                         // the named specs, which %:include may change
+  compiler_table &compilers;               // which spec compiles which input
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -117,6 +122,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   compare_debug_state &compare_debug_mode() override { return compare_debug; }
   const search_paths &search_lists() const override { return paths; }
   spec_set &run_specs() override { return specs; }
+  compiler_table &run_compilers() override { return compilers; }
   const std::vector<std::string> &words_of(const char *spec) override;
   const multilib_selection &chosen_multilib() const override { return multilib; }
 };

@@ -217,8 +217,8 @@ spec_function_result include_spec_function(spec_function_host &host,
   std::optional<std::string> found =
       find_a_file(paths.startfile_prefixes, multilib, args[0], R_OK, true);
   if (std::optional<specs_error> error =
-          read_specs(host.run_specs(), paths, multilib, found ? found->c_str() : args[0].c_str(),
-                     false, false))
+          read_specs({host.run_specs(), host.run_compilers(), paths, multilib},
+                     found ? found->c_str() : args[0].c_str(), false, false))
     fatal_specs_error(*error);
   return std::nullopt;
 }

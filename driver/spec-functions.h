@@ -14,6 +14,7 @@
 
 struct command_line_state;
 struct compare_debug_state;
+struct compiler_table;
 struct main_sequence_state;
 struct multilib_selection;
 struct search_paths;
@@ -40,6 +41,8 @@ class spec_function_host {
   virtual const search_paths &search_lists() const = 0;
   // The run's specs, which %:include reads a file into.
   virtual spec_set &run_specs() = 0;
+  // The run's compiler table, to which %:include may add rows.
+  virtual compiler_table &run_compilers() = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

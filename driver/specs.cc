@@ -171,11 +171,10 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(spec_set &specs, const search_paths &paths, const multilib_selection &multilib,
-                    const char *filename, std::string_view text, bool main_file, bool user_file)
-      : specs_(specs),
-        paths_(paths),
-        multilib_(multilib),
+  specs_file_reader(const specs_reading &into, const char *filename, std::string_view text,
+                    bool main_file, bool user_file)
+      : into_(into),
+        specs_(into.specs),
         filename_(filename),
         text_(text),
         main_file_(main_file),
@@ -244,11 +243,11 @@ class specs_file_reader {
       return error_after("specs %%include syntax malformed", pos + 2);
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
     std::optional<std::string> found =
-        find_a_file(paths_.startfile_prefixes, multilib_, name, R_OK, true);
+        find_a_file(into_.paths.startfile_prefixes, into_.multilib, name, R_OK, true);
     if (found)
-      return read_specs(specs_, paths_, multilib_, found->c_str(), false, user_file_);
+      return read_specs(into_, found->c_str(), false, user_file_);
     if (!missing_is_fine)
-      return read_specs(specs_, paths_, multilib_, name.c_str(), false, user_file_);
+      return read_specs(into_, name.c_str(), false, user_file_);
     if (verbose())
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
     return std::nullopt;
@@ -320,15 +319,15 @@ class specs_file_reader {
       set_spec(specs_, name.substr(1), spec, user_file_);
     } else {
       // A row added by a file comes after every built-in row, so it wins.
-      compilers.push_back({specs_.texts.save(name), specs_.texts.save(spec), nullptr, 0, 0});
+      into_.compilers.rows.push_back(
+          {specs_.texts.save(name), specs_.texts.save(spec), nullptr, 0, 0});
       if (name.empty())
-        specs_.vars.link_command_spec = compilers.back().spec_text;
+        specs_.vars.link_command_spec = into_.compilers.rows.back().spec_text;
     }
   }
 
-  spec_set &specs_;
-  const search_paths &paths_;           // where included files are found,
-  const multilib_selection &multilib_;  // with these subdirectories
+  const specs_reading into_;
+  spec_set &specs_;  // into_.specs
   const char *filename_;
   std::string_view text_;
   bool main_file_;
@@ -443,9 +442,9 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-std::optional<specs_error> read_specs(spec_set &specs, const search_paths &paths,
-                                      const multilib_selection &multilib, const char *filename,
+std::optional<specs_error> read_specs(const specs_reading &into, const char *filename,
                                       bool main_file, bool user_file) {
+  spec_set &specs = into.specs;
   if (specs.include_depth == max_include_depth)
     return specs_error{in_notation(filename) + ": specs files included more than " +
                        std::to_string(max_include_depth) + " levels deep"};
@@ -458,7 +457,7 @@ std::optional<specs_error> read_specs(spec_set &specs, const search_paths &paths
   std::string text;
   if (std::optional<specs_error> error = load_specs(filename, text))
     return error;
-  return specs_file_reader(specs, paths, multilib, filename, text, main_file, user_file).read();
+  return specs_file_reader(into, filename, text, main_file, user_file).read();
 }
 
 void fatal_specs_error(const specs_error &error) {

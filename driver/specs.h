@@ -17,8 +17,11 @@
 #include "driver/spec-values.h"
 #include "host/string-store.h"
 
+struct compiler_table;
 struct multilib_selection;
 struct search_paths;
+
+struct compiler_table;
 
 // One named spec.
 struct spec_entry {
@@ -93,16 +96,23 @@ struct specs_error {
 // of three newlines in a row it stops at the second.
 size_t skip_whitespace(std::string_view text, size_t pos);
 
-// Reads the specs file `filename` into `specs`; %include finds its files on
-// the start-file prefixes of `paths` with the subdirectories of `multilib`.
-// The installation's own files (`main_file`) may not hold directives;
-// `user_file` is recorded in every spec the file sets. The first error (in
-// an included file too) ends the reading and is returned; what the file set
-// before it stays set.
-[[nodiscard]] std::optional<specs_error> read_specs(spec_set &specs, const search_paths &paths,
-                                                    const multilib_selection &multilib,
-                                                    const char *filename, bool main_file,
-                                                    bool user_file);
+// What a specs file is read into, and where its %include directives find
+// files: the run's specs and compiler table (a file's compiler rows go to
+// its end), the start-file prefixes of `paths` with the subdirectories of
+// `multilib`.
+struct specs_reading {
+  spec_set &specs;
+  compiler_table &compilers;
+  const search_paths &paths;
+  const multilib_selection &multilib;
+};
+
+// Reads the specs file `filename` into `into`. The installation's own files
+// (`main_file`) may not hold directives; `user_file` is recorded in every
+// spec the file sets. The first error (in an included file too) ends the
+// reading and is returned; what the file set before it stays set.
+[[nodiscard]] std::optional<specs_error> read_specs(const specs_reading &into, const char *filename,
+                                                    bool main_file, bool user_file);
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.

@@ -22,7 +22,6 @@ class BuiltinSpecsTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_driver_state();
-    init_compilers();
     init_spec(specs_);
   }
 

@@ -15,6 +15,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/compare-debug.h"
+#include "driver/compilers.h"
 #include "driver/prefixes.h"
 #include "driver/run-context.h"
 #include "driver/spec-eval.h"
@@ -93,6 +94,9 @@ class CommandLineTest : public testing::Test {
       result.emplace_back(f.file_name, f.language_name.value_or("(none)"));
     return result;
   }
+
+  // Empty, as the run's table is while the run reads its command line.
+  compiler_table &compilers() { return run_->compilers; }
 
  private:
   fs::path dir_, old_cwd_;
@@ -271,6 +275,16 @@ TEST_F(CommandLineTest, CompilerOnlyOptionsRejectedByTheDriver) {
             "kiln: error: unrecognized command line option '-version'; did you mean"
             " '--version'?\n");
   EXPECT_TRUE(line().switches.empty());
+}
+
+TEST_F(CommandLineTest, SuggestionsForRejectedOptionsNameTheLanguagesOfTheGivenTable) {
+  // While the command line is read the run's table is still empty, so only
+  // the driver's own options are near; a self spec reads its words with
+  // the full table, whose languages bring -MD.
+  EXPECT_EQ(record({"-MD_"}), "kiln: error: unrecognized command line option '-MD_'\n");
+  compilers().reset_to_builtin();
+  EXPECT_EQ(record({"-MD_"}),
+            "kiln: error: unrecognized command line option '-MD_'; did you mean '-MD'?\n");
 }
 
 TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {

@@ -22,7 +22,7 @@ class CommandRunnerTest : public SpecFixture {
  protected:
   // The compiler row of the current input, as the main sequence finds it.
   const char *compiler_spec() {
-    const compiler_entry *compiler = lookup_compiler("dir/main.d", 10, nullptr);
+    const compiler_entry *compiler = compilers.lookup("dir/main.d", 10, nullptr);
     sequence.input_file_compiler = compiler;
     return compiler->spec_text;
   }

@@ -10,7 +10,6 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compare-debug.h"
-#include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/prefixes.h"
@@ -23,7 +22,6 @@
 inline void reset_driver_state() {
   init_options_struct(&global_options, &global_options_set);
   diagnostic_initialize(global_dc, 0);
-  compilers.clear();
   host::set_std_prefix(KILN_PREFIX);
   delete_temp_files();
   clear_failure_queue();

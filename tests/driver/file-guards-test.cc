@@ -25,7 +25,7 @@ class FileGuardsTest : public SpecFixture {
     for (const std::string &name : names) {
       add_infile(line, name, nullptr);
       infile &f = line.infiles.back();
-      f.chosen_compiler = lookup_compiler(name.c_str(), name.size(), nullptr);
+      f.chosen_compiler = compilers.lookup(name.c_str(), name.size(), nullptr);
     }
   }
 

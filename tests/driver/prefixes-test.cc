@@ -20,6 +20,7 @@
 #include "driver/builtin-specs.h"
 #include "driver/child-environment.h"
 #include "driver/command-line.h"
+#include "driver/compilers.h"
 #include "driver/multilib.h"
 #include "driver/run-context.h"
 #include "driver/spec-eval.h"
@@ -90,9 +91,10 @@ class PrefixesTest : public testing::Test {
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
-  spec_evaluator evaluator{
-      runner, guards,   sequence, specs, run.line, run.switch_index, run.compare_debug,
-      paths,  multilib, run};
+  compiler_table &compilers = run.compilers;
+  spec_evaluator evaluator{runner,   guards,           sequence,          specs, compilers,
+                           run.line, run.switch_index, run.compare_debug, paths, multilib,
+                           run};
 
   void SetUp() override {
     reset_state();

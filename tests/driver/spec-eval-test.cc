@@ -85,9 +85,10 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   file_guard_state other_guards;
   main_sequence_state other_sequence;
   run_context other_run(global_options);
-  spec_evaluator other(other_runner, other_guards, other_sequence, other_run.specs, other_run.line,
-                       other_run.switch_index, other_run.compare_debug, other_run.paths,
-                       other_run.multilib.selection, other_run);
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_run.specs,
+                       other_run.compilers, other_run.line, other_run.switch_index,
+                       other_run.compare_debug, other_run.paths, other_run.multilib.selection,
+                       other_run);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);
@@ -214,8 +215,8 @@ TEST_F(SpecEvalTest, ConditionsOnSwitches) {
 }
 
 TEST_F(SpecEvalTest, ConditionsOnTheInput) {
-  sequence.input_file_compiler = &compilers.back();
-  for (const compiler_entry &c : compilers)
+  sequence.input_file_compiler = &compilers.rows.back();
+  for (const compiler_entry &c : compilers.rows)
     if (std::string(c.key) == "@d")
       sequence.input_file_compiler = &c;
   EXPECT_EQ(eval("%{.d:x} %{.dd:y} %{,d:z} %{,c:w} %{!.d:n}"), (words{"x", "z"}));

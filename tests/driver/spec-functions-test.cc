@@ -15,6 +15,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
+#include "driver/compilers.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
 #include "driver/run-context.h"
@@ -45,9 +46,10 @@ class SpecFunctionsTest : public testing::Test {
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
-  spec_evaluator evaluator{
-      runner, guards,   sequence, specs, run.line, run.switch_index, run.compare_debug,
-      paths,  multilib, run};
+  compiler_table &compilers = run.compilers;
+  spec_evaluator evaluator{runner,   guards,           sequence,          specs, compilers,
+                           run.line, run.switch_index, run.compare_debug, paths, multilib,
+                           run};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override { unsetenv(variable); }
@@ -354,6 +356,17 @@ TEST_F(SpecFunctionsFileTest, LookupsTryTheEvaluatorsMultilibFirst) {
   // A specs file that %:include reads finds its own %include files there too.
   EXPECT_EQ(evaluate("%:find-file(crt0.o) %:include(extra.specs) %(kiln_test_variant)"),
             (words{dir_.file("m/crt0.o"), "-variant-inner"}));
+}
+
+TEST_F(SpecFunctionsFileTest, IncludeAddsCompilerRowsToTheEvaluatorsTable) {
+  dir_.write("rows.specs", ".dx:\n@d\n\n");
+  compilers.reset_to_builtin();
+  compiler_table other;
+  other.reset_to_builtin();
+  evaluate("%:include(rows.specs)");
+  ASSERT_EQ(compilers.rows.size(), size_t(n_default_compilers) + 1);
+  EXPECT_STREQ(compilers.rows.back().key, ".dx");
+  EXPECT_EQ(other.rows.size(), size_t(n_default_compilers));
 }
 
 TEST_F(SpecFunctionsFileTest, IncludeOfAMissingFileEndsTheRun) {

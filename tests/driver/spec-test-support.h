@@ -31,7 +31,7 @@ class SpecFixture : public testing::Test {
     // stay good: a test may set up again between its cases.
     std::destroy_at(&run);
     std::construct_at(&run, global_options);
-    init_compilers();
+    compilers.reset_to_builtin();
     init_spec(specs);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
@@ -61,6 +61,7 @@ class SpecFixture : public testing::Test {
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
-  spec_evaluator evaluator{runner,           guards,        sequence, specs,    line,
+  compiler_table &compilers = run.compilers;
+  spec_evaluator evaluator{runner,           guards,        sequence, specs,    compilers, line,
                            run.switch_index, compare_debug, paths,    multilib, run};
 };

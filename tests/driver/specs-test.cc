@@ -41,12 +41,11 @@ class SpecsTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_driver_state();
-    init_compilers();
+    compilers.reset_to_builtin();
     dir_ = fs::temp_directory_path() / ("kiln-specs-test-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    init_compilers();
     global_options.opt_v = 0;
     fs::remove_all(dir_);
   }
@@ -68,14 +67,14 @@ class SpecsTest : public testing::Test {
   // Reads the specs file `path`, which must hold no error.
   void read_file(const std::string &path, bool main_file = false, bool user_file = false) {
     std::optional<specs_error> error =
-        read_specs(specs(), paths_, multilib, path.c_str(), main_file, user_file);
+        read_specs({specs(), compilers, paths_, multilib}, path.c_str(), main_file, user_file);
     EXPECT_FALSE(error) << error->message;
   }
 
   // The error of reading `content` as a specs file.
   specs_error read_error(const std::string &content, bool main_file = false) {
-    std::optional<specs_error> error =
-        read_specs(specs(), paths_, multilib, write("specs", content).c_str(), main_file, false);
+    std::optional<specs_error> error = read_specs(
+        {specs(), compilers, paths_, multilib}, write("specs", content).c_str(), main_file, false);
     EXPECT_TRUE(error);
     return error.value_or(specs_error{"<no error>"});
   }
@@ -118,6 +117,7 @@ class SpecsTest : public testing::Test {
 
   std::unique_ptr<spec_set> specs_ = std::make_unique<spec_set>();
   fs::path dir_;
+  compiler_table compilers;     // which gets the files' rows
   search_paths paths_;          // where %include finds files,
   multilib_selection multilib;  // with the top directories
 };
@@ -460,22 +460,22 @@ TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
   read("*link_command:\nmylink %o\n");
   EXPECT_STREQ(specs().vars.link_command_spec, "mylink %o");
   EXPECT_EQ(lookup_spec_text(specs(), "link_command"), nullptr);
-  EXPECT_EQ(compilers.size(), 87u);
+  EXPECT_EQ(compilers.rows.size(), 87u);
 }
 
 TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
   init_spec(specs());
   read(".dx:\n@d\n\n.d:\ncompd-special %i\n");
-  ASSERT_EQ(compilers.size(), 89u);
-  const compiler_entry &forward = compilers[87];
+  ASSERT_EQ(compilers.rows.size(), 89u);
+  const compiler_entry &forward = compilers.rows[87];
   EXPECT_STREQ(forward.key, ".dx");
   EXPECT_STREQ(forward.spec_text, "@d");
   EXPECT_EQ(forward.cpp_spec_text, nullptr);
   EXPECT_EQ(forward.is_combinable, 0);
   EXPECT_EQ(forward.needs_cpp, 0);
   // Looked up from the last row, ".d" now finds the file's row first.
-  auto last_with_key = [](const char *key) {
-    for (auto row = compilers.rbegin(); row != compilers.rend(); ++row)
+  auto last_with_key = [this](const char *key) {
+    for (auto row = compilers.rows.rbegin(); row != compilers.rows.rend(); ++row)
       if (std::string_view(row->key) == key)
         return std::string(row->spec_text);
     return std::string("<none>");
@@ -488,8 +488,8 @@ TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
 TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
   init_spec(specs());
   read(":\nlink-anyway\n");
-  ASSERT_EQ(compilers.size(), 88u);
-  EXPECT_STREQ(compilers.back().key, "");
+  ASSERT_EQ(compilers.rows.size(), 88u);
+  EXPECT_STREQ(compilers.rows.back().key, "");
   EXPECT_STREQ(specs().vars.link_command_spec, "link-anyway");
 }
 
@@ -630,7 +630,7 @@ TEST_F(SpecsTest, UnreadableFilesGiveTheirNameAndTheSystemsError) {
   EXPECT_EQ(error->message, missing);
   EXPECT_EQ(error->file_errno, ENOENT);
   EXPECT_EQ(text, "untouched");
-  error = read_specs(specs(), paths_, multilib, dir_.c_str(), false, false);
+  error = read_specs({specs(), compilers, paths_, multilib}, dir_.c_str(), false, false);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, dir_.string());
   EXPECT_EQ(error->file_errno, EISDIR);
@@ -716,7 +716,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
               text.substr(std::min(text.find_first_not_of(" \t"), text.size())));
   }
   EXPECT_EQ(specs().vars.link_command_spec, link_command);
-  EXPECT_EQ(compilers.size(), 87u);
+  EXPECT_EQ(compilers.rows.size(), 87u);
   // Read back once more, the listing stays exactly the same.
   std::string second = dump();
   read_file(write("dumped-again", second), false, true);

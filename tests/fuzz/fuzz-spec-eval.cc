@@ -57,14 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     init_options_struct(&global_options, &global_options_set);
     run_context run(global_options);
     record_switches(run.line);
-    init_compilers();
+    run.compilers.reset_to_builtin();
     spec_set &specs = run.specs;
     init_spec(specs);
     echo_runner echoes(run.line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence, specs, run.line, run.switch_index,
-                             run.compare_debug, run.paths, run.multilib.selection, run);
+    spec_evaluator evaluator(echoes, guards, sequence, specs, run.compilers, run.line,
+                             run.switch_index, run.compare_debug, run.paths, run.multilib.selection,
+                             run);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

@@ -43,11 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // process: a fatal exit is a fault the fuzzer reports.
   fuzz::reset_per_run_state();
   diagnostic_initialize(global_dc, 0);
-  init_compilers();
+  compiler_table compilers;
+  compilers.reset_to_builtin();
   spec_set specs;
   init_spec(specs);
   search_paths paths;
   const multilib_selection multilib;
-  (void)read_specs(specs, paths, multilib, path, false, true);
+  (void)read_specs({specs, compilers, paths, multilib}, path, false, true);
   return 0;
 }
