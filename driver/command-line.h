@@ -114,7 +114,8 @@ struct command_line_handler_table {
   void (*set_compiler_version)(std::string_view version);
   // Before and after the language driver rewrites the options.
   void (*report_unusable_exec_prefix)();
-  void (*relocate_installation)(const std::vector<cl_decoded_option> &decoded);
+  void (*relocate_installation)(const std::vector<cl_decoded_option> &decoded,
+                                const kiln_options &options);
   void (*add_relocated_prefixes)();
   void (*add_environment_prefixes)();
   // While the options are read.
@@ -131,9 +132,11 @@ extern const command_line_handler_table command_line_handlers;
 // for: the last colour option decides, and without one colour is "auto".
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded);
 
-// Records the decoded options (element 0 is the program name). The language
-// driver may rewrite them first. An immediate query stops the reading.
-void process_command(std::vector<cl_decoded_option> &decoded_options);
+// Records the decoded options (element 0 is the program name), their members
+// into `options` and `options_set`. The language driver may rewrite them
+// first. An immediate query stops the reading.
+void process_command(std::vector<cl_decoded_option> &decoded_options, kiln_options &options,
+                     kiln_options &options_set);
 
 // The handler of CLASS_DRIVER options; always true.
 bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
@@ -158,8 +161,9 @@ void add_infile(const std::string &name, const char *language);
 // run.
 bool compile_input_file_p(const main_sequence_state &sequence, const infile &file);
 
-// Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
-void set_collect_kiln_options();
+// Sets COLLECT_KILN_OPTIONS from the switches, for the next command (shown
+// under the -v of `options`).
+void set_collect_kiln_options(const kiln_options &options);
 
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned lang_mask);

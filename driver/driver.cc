@@ -189,12 +189,12 @@ void report_unrecognized_switch(const switch_record &s, unsigned compiler_langua
 void install_specs(spec_evaluator &ev) {
   std::optional<std::string> main_file = find_a_file(startfile_prefixes, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
-    read_specs(main_file->c_str(), true, false);
+    read_specs(main_file->c_str(), true, false, ev.options);
   else
-    init_spec();
+    init_spec(ev.options);
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
-    read_specs(machine_file.c_str(), true, false);
+    read_specs(machine_file.c_str(), true, false, ev.options);
 
   for (const option_default_spec &entry : option_default_specs)
     do_option_spec(ev, entry.name, entry.spec);
@@ -207,7 +207,7 @@ void install_specs(spec_evaluator &ev) {
 
   for (const std::string &name : command_line.user_specs) {
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
-    read_specs(found ? found->c_str() : name.c_str(), false, true);
+    read_specs(found ? found->c_str() : name.c_str(), false, true, ev.options);
   }
   for (const spec_entry *entry : named_specs())
     if (entry->spec_name == "self_spec")
@@ -215,13 +215,13 @@ void install_specs(spec_evaluator &ev) {
 }
 
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
-void export_driver_for_children(const char *argv0) {
-  xputenv(std::string("COLLECT_KILN=") + argv0);
+void export_driver_for_children(const char *argv0, const kiln_options &options) {
+  xputenv(std::string("COLLECT_KILN=") + argv0, options);
   if (command_line.have_c)
     return;
   if (std::optional<std::string> lto = find_a_file(exec_prefixes, "ltodrive", X_OK, false)) {
     set_spec("lto_wrapper", convert_white_space(*lto).c_str(), false);
-    xputenv(std::string("COLLECT_LTODRIVE=") + spec_vars.lto_wrapper_spec);
+    xputenv(std::string("COLLECT_LTODRIVE=") + spec_vars.lto_wrapper_spec, options);
   }
 }
 
@@ -296,8 +296,8 @@ bool link(spec_evaluator &ev, const char *argv0) {
     }
     set_spec("lto_kiln", argv0, false);
   }
-  putenv_from_prefixes(exec_prefixes, "COMPILER_PATH", false);
-  putenv_from_prefixes(startfile_prefixes, "LIBRARY_PATH", true);
+  putenv_from_prefixes(exec_prefixes, "COMPILER_PATH", false, ev.options);
+  putenv_from_prefixes(startfile_prefixes, "LIBRARY_PATH", true, ev.options);
   if (command_line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
@@ -327,7 +327,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
 
   m.outfiles.assign(infiles.size() + lang_specific_extra_outfiles, std::nullopt);
   std::vector<bool> explicit_linker_input(infiles.size(), false);
-  m.combine_inputs = command_line.have_o || global_options.opt_fwpa;
+  m.combine_inputs = command_line.have_o || ev.options.opt_fwpa;
   choose_compilers(m, explicit_linker_input);
   if (!m.combine_inputs && command_line.have_c && command_line.have_o &&
       m.compilable_input_count > 1)
@@ -381,7 +381,7 @@ int driver_main(int argc, char **argv) {
   progname = host::lbasename(argc > 0 ? argv[0] : "kiln");
   host::xmalloc_set_program_name(progname);
 
-  run_context run(global_options, command_line);
+  run_context run(command_line);
   spec_evaluator &ev = run.evaluator;
   run.sequence.at_file_supplied = host::expandargv(args);
   std::vector<const char *> arg_vector;
@@ -390,7 +390,7 @@ int driver_main(int argc, char **argv) {
   arg_vector.push_back(nullptr);
   const char *argv0 = arg_vector[0];
 
-  init_options_struct(&global_options, &global_options_set);
+  init_options_struct(&run.options, &run.options_set);
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(args.size()), arg_vector.data(), CLASS_DRIVER);
   diagnostic_initialize(global_dc, 0);
@@ -401,16 +401,16 @@ int driver_main(int argc, char **argv) {
   install_signal_handlers();
   assemble_multilib_specs();
 
-  process_command(decoded);
-  if (answer_immediate_query(command_line))
-    return immediate_answer_status(command_line);
+  process_command(decoded, run.options, run.options_set);
+  if (answer_immediate_query(command_line, run.options))
+    return immediate_answer_status(command_line, run.options);
   init_compilers();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix();
   validate_all_switches();
   set_multilib_dir();
-  export_driver_for_children(argv0);
+  export_driver_for_children(argv0, run.options);
 
   // Looked up only once there is something to report.
   std::optional<unsigned> compiler_languages;
@@ -423,9 +423,9 @@ int driver_main(int argc, char **argv) {
   }
 
   // An answer is given even after errors, but the errors decide the status.
-  if (answer_installation_query() || answer_help_request() || answer_version_request() ||
-      answer_verbose_request())
-    return final_exit_status(run.processes.greatest_status());
+  if (answer_installation_query(run.options) || answer_help_request(run.options) ||
+      answer_version_request(run.options) || answer_verbose_request(run.options))
+    return final_exit_status(run.processes.greatest_status(), run.options);
 
   compile_and_link(ev, argv0);
 
@@ -434,5 +434,5 @@ int driver_main(int argc, char **argv) {
   delete_temp_files();
   if (command_line.print_help_list)
     print_bug_report_instructions();
-  return final_exit_status(run.processes.greatest_status());
+  return final_exit_status(run.processes.greatest_status(), run.options);
 }

@@ -66,8 +66,9 @@ bool is_native() { return std::strcmp(spec_vars.cross_compile, "0") == 0; }
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
 // than one word (which is an error).
 std::optional<std::string> sysroot_suffix_from_spec(const spec_words_evaluator &words_of,
-                                                    const char *spec, const char *error_text) {
-  if (!*spec || global_options.opt_no_sysroot_suffix)
+                                                    const kiln_options &options, const char *spec,
+                                                    const char *error_text) {
+  if (!*spec || options.opt_no_sysroot_suffix)
     return std::nullopt;
   std::optional<std::vector<std::string>> words = words_of(spec);
   if (!words)
@@ -91,7 +92,8 @@ std::optional<std::vector<std::string>> startfile_prefix_words(
 
 }  // namespace
 
-void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
+void relocate_installation(const std::vector<cl_decoded_option> &decoded,
+                           const kiln_options &options) {
   kiln_assert(!decoded.empty());
   bool keep_links = std::any_of(decoded.begin(), decoded.end(), [](const cl_decoded_option &d) {
     return d.option_index == OPT_no_canonical_prefixes;
@@ -104,7 +106,7 @@ void relocate_installation(const std::vector<cl_decoded_option> &decoded) {
     kiln_exec_prefix = relocate(program, standard_bindir_prefix, standard_exec_prefix);
     kiln_libexec_prefix = relocate(program, standard_bindir_prefix, standard_libexec_prefix);
     if (kiln_exec_prefix)
-      xputenv("KILN_EXEC_PREFIX=" + *kiln_exec_prefix);
+      xputenv("KILN_EXEC_PREFIX=" + *kiln_exec_prefix, options);
     return;
   }
   kiln_exec_prefix = from_environment;
@@ -198,17 +200,18 @@ void add_standard_prefixes() {
              true);
 }
 
-void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of) {
+void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of,
+                                        const kiln_options &options) {
   if (is_native() && *spec_vars.md_exec_prefix)
     add_prefix(exec_prefixes, spec_vars.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
   if (auto suffix =
-          sysroot_suffix_from_spec(words_of, spec_vars.sysroot_suffix_spec,
+          sysroot_suffix_from_spec(words_of, options, spec_vars.sysroot_suffix_spec,
                                    "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     target_sysroot_suffix = suffix;
   if (auto suffix = sysroot_suffix_from_spec(
-          words_of, spec_vars.sysroot_hdrs_suffix_spec,
+          words_of, options, spec_vars.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     target_sysroot_hdrs_suffix = suffix;
 
@@ -359,8 +362,8 @@ std::string build_search_list(const path_prefix &list, std::string_view variable
 }
 
 void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
-                          bool do_multilibs) {
-  xputenv(build_search_list(list, variable_name, true, do_multilibs));
+                          bool do_multilibs, const kiln_options &options) {
+  xputenv(build_search_list(list, variable_name, true, do_multilibs), options);
 }
 
 bool is_directory(std::string_view path, bool linker) {

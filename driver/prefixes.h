@@ -18,6 +18,8 @@
 #include "configuration.h"
 #include "options/opts-decode.h"
 
+struct kiln_options;
+
 // The installation layout below the configured prefix.
 inline constexpr const char *spec_machine = KILN_TARGET_MACHINE;
 inline constexpr const char *spec_version = KILN_VERSION;
@@ -83,8 +85,10 @@ extern std::optional<std::string> target_sysroot_hdrs_suffix;
 // From KILN_EXEC_PREFIX or the driver's own location (decoded[0] is the
 // program name); with -no-canonical-prefixes anywhere in `decoded` symbolic
 // links are not resolved. A location derived from the program name is
-// exported as KILN_EXEC_PREFIX for the children.
-void relocate_installation(const std::vector<cl_decoded_option> &decoded);
+// exported as KILN_EXEC_PREFIX for the children (echoed under the -v of
+// `options`).
+void relocate_installation(const std::vector<cl_decoded_option> &decoded,
+                           const kiln_options &options);
 // Reports a KILN_EXEC_PREFIX that cannot serve as the installation's
 // directory (empty, not ending in a separator, not a directory) as an error.
 void report_unusable_exec_prefix();
@@ -104,8 +108,10 @@ using spec_words_evaluator =
     std::function<std::optional<std::vector<std::string>>(const char *spec)>;
 // After the specs files: the machine-description and start-file directories
 // and the sysroot suffixes, as the named specs say; `words_of` evaluates
-// them (the spec language lies above the search lists).
-void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of);
+// them (the spec language lies above the search lists). --no-sysroot-suffix
+// in `options` turns the suffixes off.
+void add_machine_and_startfile_prefixes(const spec_words_evaluator &words_of,
+                                        const kiln_options &options);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix();
 
@@ -145,9 +151,10 @@ std::string find_file(std::string_view name);
 std::string build_search_list(const path_prefix &list, std::string_view variable_name,
                               bool check_dir, bool do_multilibs);
 
-// Exports the existing candidate directories of `list` as `variable_name`.
+// Exports the existing candidate directories of `list` as `variable_name`
+// (echoed under the -v of `options`).
 void putenv_from_prefixes(const path_prefix &list, std::string_view variable_name,
-                          bool do_multilibs);
+                          bool do_multilibs, const kiln_options &options);
 
 // Whether `path` names a directory. With `linker` set, the directories the
 // linker searches by itself (/lib/ and /usr/lib/) do not count.

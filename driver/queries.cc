@@ -24,7 +24,7 @@
 namespace {
 
 // Set by -v and by -###.
-bool verbose() { return global_options.opt_v != 0; }
+bool verbose(const kiln_options &options) { return options.opt_v != 0; }
 
 // What --version prints after its first line.
 constexpr const char *version_notice =
@@ -51,12 +51,12 @@ void print_search_dirs() {
   std::printf("libraries: %s\n", build_search_list(startfile_prefixes, "", false, true).c_str());
 }
 
-void print_file_name() {
-  std::printf("%s\n", find_file(global_options.opt_print_file_name).c_str());
+void print_file_name(const kiln_options &options) {
+  std::printf("%s\n", find_file(options.opt_print_file_name).c_str());
 }
 
-void print_prog_name() {
-  const char *name = global_options.opt_print_prog_name;
+void print_prog_name(const kiln_options &options) {
+  const char *name = options.opt_print_prog_name;
   std::optional<std::string> found = find_a_file(exec_prefixes, name, X_OK, false);
   std::printf("%s\n", found ? found->c_str() : name);
 }
@@ -85,39 +85,50 @@ void print_sysroot_headers_suffix() {
 }
 
 struct installation_query {
-  bool (*asked)();
-  void (*answer)();
+  bool (*asked)(const kiln_options &options);
+  void (*answer)(const kiln_options &options);
 };
+
+// An answer that needs no option's value.
+template <void (*answer)()>
+void answer_alone(const kiln_options &) {
+  answer();
+}
 
 // In the order they are tested: only the first one asked is answered.
 constexpr installation_query installation_queries[] = {
-    {[] { return global_options.opt_print_search_dirs != 0; }, print_search_dirs},
+    {[](const kiln_options &o) { return o.opt_print_search_dirs != 0; },
+     answer_alone<print_search_dirs>},
     // Also set by -print-libkiln-file-name.
-    {[] { return global_options.opt_print_file_name != nullptr; }, print_file_name},
-    {[] { return global_options.opt_print_prog_name != nullptr; }, print_prog_name},
-    {[] { return global_options.opt_print_multi_lib != 0; }, print_multi_lib},
-    {[] { return global_options.opt_print_multi_directory != 0; }, print_multi_directory},
-    {[] { return global_options.opt_print_multiarch != 0; }, print_multiarch},
-    {[] { return global_options.opt_print_sysroot != 0; }, print_sysroot},
-    {[] { return global_options.opt_print_multi_os_directory != 0; }, print_multi_os_directory},
-    {[] { return global_options.opt_print_sysroot_headers_suffix != 0; },
-     print_sysroot_headers_suffix},
+    {[](const kiln_options &o) { return o.opt_print_file_name != nullptr; }, print_file_name},
+    {[](const kiln_options &o) { return o.opt_print_prog_name != nullptr; }, print_prog_name},
+    {[](const kiln_options &o) { return o.opt_print_multi_lib != 0; },
+     answer_alone<print_multi_lib>},
+    {[](const kiln_options &o) { return o.opt_print_multi_directory != 0; },
+     answer_alone<print_multi_directory>},
+    {[](const kiln_options &o) { return o.opt_print_multiarch != 0; },
+     answer_alone<print_multiarch>},
+    {[](const kiln_options &o) { return o.opt_print_sysroot != 0; }, answer_alone<print_sysroot>},
+    {[](const kiln_options &o) { return o.opt_print_multi_os_directory != 0; },
+     answer_alone<print_multi_os_directory>},
+    {[](const kiln_options &o) { return o.opt_print_sysroot_headers_suffix != 0; },
+     answer_alone<print_sysroot_headers_suffix>},
 };
 
 }  // namespace
 
-bool answer_installation_query() {
+bool answer_installation_query(const kiln_options &options) {
   for (const installation_query &query : installation_queries)
-    if (query.asked()) {
-      query.answer();
+    if (query.asked(options)) {
+      query.answer(options);
       return true;
     }
   return false;
 }
 
-void display_help() {
+void display_help(const kiln_options &options) {
   for (const help_text_row &row : driver_help_text) {
-    if (row.only_without_verbose && verbose())
+    if (row.only_without_verbose && verbose(options))
       continue;
     if (row.names_program)
       std::printf(row.text, progname);
@@ -126,11 +137,11 @@ void display_help() {
   }
 }
 
-bool answer_help_request() {
+bool answer_help_request(const kiln_options &options) {
   if (!command_line.print_help_list)
     return false;
-  display_help();
-  if (verbose()) {
+  display_help(options);
+  if (verbose(options)) {
     separate_from_what_follows();
     return false;
   }
@@ -139,20 +150,20 @@ bool answer_help_request() {
   return true;
 }
 
-bool answer_version_request() {
+bool answer_version_request(const kiln_options &options) {
   if (!command_line.print_version)
     return false;
   std::printf("%s %s%s\n", progname, KILN_PKGVERSION, KILN_VERSION);
   std::fputs(version_notice, stdout);
-  if (verbose()) {
+  if (verbose(options)) {
     separate_from_what_follows();
     return false;
   }
   return true;
 }
 
-bool answer_verbose_request() {
-  if (!verbose())
+bool answer_verbose_request(const kiln_options &options) {
+  if (!verbose(options))
     return false;
   fnotice(stderr, "Target: %s\n", spec_machine);
   fnotice(stderr, "Configured with: %s\n", KILN_CONFIGURED_WITH);
@@ -166,7 +177,7 @@ void print_bug_report_instructions() {
   std::printf("%s\n", KILN_BUGURL);
 }
 
-bool answer_immediate_query(const command_line_state &line) {
+bool answer_immediate_query(const command_line_state &line, const kiln_options &options) {
   switch (line.query) {
     case immediate_query::NONE:
       return false;
@@ -177,8 +188,8 @@ bool answer_immediate_query(const command_line_state &line) {
       std::printf("%s\n", KILN_VERSION);
       return true;
     case immediate_query::DUMPSPECS:
-      init_spec();
-      dump_specs(stdout);
+      init_spec(options);
+      dump_specs(stdout, options);
       return true;
     case immediate_query::COMPLETE:
       init_compilers();
@@ -189,14 +200,14 @@ bool answer_immediate_query(const command_line_state &line) {
   return false;
 }
 
-int immediate_answer_status(const command_line_state &line) {
+int immediate_answer_status(const command_line_state &line, const kiln_options &options) {
   // No child has run yet; completions are a shell's, whatever was reported.
-  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
+  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1, options);
 }
 
-void end_run_with_immediate_answer() {
-  answer_immediate_query(command_line);
-  host::xexit(immediate_answer_status(command_line));
+void end_run_with_immediate_answer(const kiln_options &options) {
+  answer_immediate_query(command_line, options);
+  host::xexit(immediate_answer_status(command_line, options));
 }
 
 void print_completions(const char *prefix) {

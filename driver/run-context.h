@@ -8,18 +8,30 @@
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
 #include "driver/spec-eval.h"
+#include "driver/temp-files.h"
+#include "options/opts.h"
 
 struct command_line_state;
-struct kiln_options;
 
 struct run_context {
-  run_context(const kiln_options &options, const command_line_state &line)
+  explicit run_context(const command_line_state &line)
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
-        evaluator(runner, file_guards, sequence) {}
+        evaluator(runner, file_guards, sequence, options, options_set) {
+    report_failed_removals_under(&options);
+  }
+  // What the run leaves to delete goes now, while -v still reads the run's
+  // options; the exit handler then finds nothing left.
+  ~run_context() {
+    delete_temp_files();
+    report_failed_removals_under(nullptr);
+  }
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
+
+  kiln_options options{};      // the option variables the table's rows set
+  kiln_options options_set{};  // which of them were given explicitly
 
   process_runner processes;  // runs the commands; the greatest child status
   echo_runner echoes;        // shows them under -###

@@ -20,6 +20,7 @@
 
 class command_runner;
 struct file_guard_state;
+struct kiln_options;
 struct main_sequence_state;
 
 // The state of the command being built. A spec function saves all of it,
@@ -60,20 +61,24 @@ struct spec_nesting_state {
 // receives each finished command group, the run's file guards, which
 // name the intermediate files that -save-temps keeps, and the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker. The run's context
+// linker, and the run's option variables, which self specs set. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
-                 main_sequence_state &sequence)
+                 main_sequence_state &sequence, kiln_options &options, kiln_options &options_set)
       : runner(&runner),
         file_guards(file_guards),
-        sequence(sequence) {}
+        sequence(sequence),
+        options(options),
+        options_set(options_set) {}
 
   spec_eval_state state;
   command_runner *runner;
   file_guard_state &file_guards;
   main_sequence_state &sequence;           // the current input and the run's outputs
+  kiln_options &options;                   // the option variables (-pipe, -wrapper, -v)
+  kiln_options &options_set;               // which of them were given
   std::deque<temp_name_entry> temp_names;  // newest last
   std::string temp_filename;               // the most recent temporary name
   spec_nesting_state nesting;
@@ -87,6 +92,7 @@ struct spec_evaluator : condition_host, spec_function_host {
 
   // What the spec functions ask of the evaluator.
   main_sequence_state &outputs() override { return sequence; }
+  const kiln_options &option_values() const override { return options; }
   const std::vector<std::string> &words_of(const char *spec) override;
 };
 

@@ -210,7 +210,7 @@ spec_function_result include_spec_function(spec_function_host &host,
                                            const spec_function_args &args) {
   require_argument_count(args, 1, "include");
   std::optional<std::string> found = find_a_file(startfile_prefixes, args[0], R_OK, true);
-  read_specs(found ? found->c_str() : args[0].c_str(), false, false);
+  read_specs(found ? found->c_str() : args[0].c_str(), false, false, host.option_values());
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+struct kiln_options;
 struct main_sequence_state;
 
 // The words a spec function receives.
@@ -25,6 +26,8 @@ class spec_function_host {
  public:
   // The current input and the run's outputs.
   virtual main_sequence_state &outputs() = 0;
+  // The run's option variables.
+  virtual const kiln_options &option_values() const = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

@@ -85,8 +85,6 @@ struct named_spec_state {
 };
 named_spec_state named;
 
-bool verbose() { return global_options.opt_v != 0; }
-
 // A file that %include's itself would never end.
 constexpr int max_include_depth = 100;
 int include_depth = 0;
@@ -160,11 +158,13 @@ std::string strip_continuations_and_comments(std::string_view spec) {
 // start of its normalised text.
 class specs_file_reader {
  public:
-  specs_file_reader(const char *filename, std::string_view text, bool main_file, bool user_file)
+  specs_file_reader(const char *filename, std::string_view text, bool main_file, bool user_file,
+                    const kiln_options &options)
       : filename_(filename),
         text_(text),
         main_file_(main_file),
-        user_file_(user_file) {}
+        user_file_(user_file),
+        options_(options) {}
 
   void read() {
     for (;;) {
@@ -230,10 +230,10 @@ class specs_file_reader {
     std::string name(text_.substr(pos + 1, line_end - 1 - (pos + 1)));
     std::optional<std::string> found = find_a_file(startfile_prefixes, name, R_OK, true);
     if (found)
-      read_specs(found->c_str(), false, user_file_);
+      read_specs(found->c_str(), false, user_file_, options_);
     else if (!missing_is_fine)
-      read_specs(name.c_str(), false, user_file_);
-    else if (verbose())
+      read_specs(name.c_str(), false, user_file_, options_);
+    else if (options_.opt_v)
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
   }
 
@@ -263,7 +263,7 @@ class specs_file_reader {
     if (find_spec(new_name))
       fatal_error("%s: attempt to rename spec %qs to already defined spec %qs", filename_,
                   old_name.c_str(), new_name.c_str());
-    if (verbose())
+    if (options_.opt_v)
       fnotice(stderr, "rename spec %s to %s\n", old_name.c_str(), new_name.c_str());
     set_spec(new_name, text_or_empty(old_spec->text()), user_file_);
     *old_spec->value_slot = "";
@@ -311,6 +311,7 @@ class specs_file_reader {
   std::string_view text_;
   bool main_file_;
   bool user_file_;
+  const kiln_options &options_;
   size_t pos_ = 0;
 };
 
@@ -330,10 +331,10 @@ const char *lookup_spec_text(std::string_view name) {
   return entry ? text_or_empty(entry->text()) : nullptr;
 }
 
-void init_spec() {
+void init_spec(const kiln_options &options) {
   if (!named.list.empty())
     return;
-  if (verbose())
+  if (options.opt_v)
     fnotice(stderr, "Using built-in specs.\n");
   build_static_list();
   for (const extra_spec &extra : extra_specs_1) {
@@ -359,8 +360,8 @@ void set_spec(std::string_view name, std::string_view text, bool user_file) {
   entry->from_user_file = user_file;
 }
 
-std::string load_specs(const char *filename) {
-  if (verbose())
+std::string load_specs(const char *filename, const kiln_options &options) {
+  if (options.opt_v)
     fnotice(stderr, "Reading specs from %s\n", filename);
   int fd = open(filename, O_RDONLY | O_CLOEXEC);
   struct stat status;
@@ -412,7 +413,7 @@ size_t skip_whitespace(std::string_view text, size_t pos) {
   }
 }
 
-void read_specs(const char *filename, bool main_file, bool user_file) {
+void read_specs(const char *filename, bool main_file, bool user_file, const kiln_options &options) {
   if (include_depth == max_include_depth)
     fatal_error("%s: specs files included more than %d levels deep", filename, max_include_depth);
   // Counted down on every way out, a fatal error thrown in a fuzz run too.
@@ -420,12 +421,12 @@ void read_specs(const char *filename, bool main_file, bool user_file) {
     include_level() { ++include_depth; }
     ~include_level() { --include_depth; }
   } level;
-  const std::string text = load_specs(filename);
-  specs_file_reader(filename, text, main_file, user_file).read();
+  const std::string text = load_specs(filename, options);
+  specs_file_reader(filename, text, main_file, user_file, options).read();
 }
 
-void dump_specs(FILE *stream) {
-  init_spec();
+void dump_specs(FILE *stream, const kiln_options &options) {
+  init_spec(options);
   for (const spec_entry *entry : named.list)
     std::fprintf(stream, "*%.*s:\n%s\n\n", int(entry->spec_name.size()), entry->spec_name.data(),
                  text_or_empty(entry->text()));

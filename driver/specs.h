@@ -13,6 +13,8 @@
 
 #include "driver/spec-values.h"
 
+struct kiln_options;
+
 // One named spec.
 struct spec_entry {
   std::string_view spec_name;
@@ -36,16 +38,18 @@ spec_entry *find_spec(std::string_view name);
 // variable is not set), or null when no spec has that name.
 const char *lookup_spec_text(std::string_view name);
 
-// Builds the list from the built-in values, unless it exists already.
-void init_spec();
+// Builds the list from the built-in values, unless it exists already (and
+// says so under the -v of `options`).
+void init_spec(const kiln_options &options);
 
 // Defines or replaces the spec `name`. A text that begins with '+' and a
 // white-space character is appended to the old text, without the '+'.
 void set_spec(std::string_view name, std::string_view text, bool user_file);
 
 // The text of the file `filename` up to its first NUL byte, with its line
-// ends made newlines. A file that cannot be read ends the process.
-std::string load_specs(const char *filename);
+// ends made newlines. A file that cannot be read ends the process. Under the
+// -v of `options` the file is named first.
+std::string load_specs(const char *filename, const kiln_options &options);
 
 // The position after the blanks, newlines and '#' comment lines at `pos`;
 // of three newlines in a row it stops at the second.
@@ -53,12 +57,14 @@ size_t skip_whitespace(std::string_view text, size_t pos);
 
 // Reads the specs file `filename` and applies it. The installation's own
 // files (`main_file`) may not hold directives; `user_file` is recorded in
-// every spec the file sets. Every error in the file ends the process.
-void read_specs(const char *filename, bool main_file, bool user_file);
+// every spec the file sets. Every error in the file ends the process. Under
+// the -v of `options` the files read, renames and missing optional includes
+// are named on standard error.
+void read_specs(const char *filename, bool main_file, bool user_file, const kiln_options &options);
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.
-void dump_specs(FILE *stream);
+void dump_specs(FILE *stream, const kiln_options &options);
 
 // Forgets the list and every text set since the process started, so that
 // the variables hold their built-in values again (for in-process tests).

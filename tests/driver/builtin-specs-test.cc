@@ -14,6 +14,7 @@
 
 #include "driver/compilers.h"
 #include "driver/specs.h"
+#include "options/opts.h"
 #include "tests/driver/driver-state-support.h"
 
 namespace {
@@ -23,7 +24,7 @@ class BuiltinSpecsTest : public testing::Test {
   void SetUp() override {
     reset_driver_state();
     init_compilers();
-    init_spec();
+    init_spec(kiln_options{});
   }
   void TearDown() override { clear_specs(); }
 

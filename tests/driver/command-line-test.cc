@@ -44,7 +44,10 @@ class CommandLineTest : public testing::Test {
   }
 
   // Forgets everything an earlier command line recorded.
-  static void reset() { reset_driver_state(); }
+  void reset() {
+    reset_driver_state();
+    init_options_struct(&options, &options_set);
+  }
 
   static void touch(const std::string &name) { std::ofstream(name) << "x"; }
 
@@ -53,11 +56,11 @@ class CommandLineTest : public testing::Test {
   std::string record(std::vector<std::string> args, bool capture = true) {
     std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
     if (!capture) {
-      process_command(decoded);
+      process_command(decoded, options, options_set);
       return "";
     }
     testing::internal::CaptureStderr();
-    process_command(decoded);
+    process_command(decoded, options, options_set);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -81,6 +84,8 @@ class CommandLineTest : public testing::Test {
       result.emplace_back(f.file_name, f.language_name.value_or("(none)"));
     return result;
   }
+
+  kiln_options options{}, options_set{};  // what the options set
 
  private:
   fs::path dir_, old_cwd_;
@@ -106,7 +111,7 @@ TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
       {"static-libkiln", {}, true, true},
   });
   EXPECT_TRUE(command_line.have_c);
-  EXPECT_EQ(global_options.opt_pipe, 0);
+  EXPECT_EQ(options.opt_pipe, 0);
   EXPECT_EQ(command_line.user_specs, std::vector<std::string>{"my.specs"});
   EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"main.d", "(none)"}}));
 }
@@ -121,7 +126,7 @@ TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
     SCOPED_TRACE(spelling[0]);
     expect_switches({{"o", {"out.elf"}, false, true}});
     EXPECT_TRUE(command_line.have_o);
-    EXPECT_STREQ(global_options.opt_o, "out.elf");
+    EXPECT_STREQ(options.opt_o, "out.elf");
   }
 }
 
@@ -232,13 +237,13 @@ TEST_F(CommandLineTest, DriverSettingsAndMembers) {
   record({"-###", "-###", "--sysroot=/sys", "-print-prog-name=as", "-print-prog-name=ld",
           "-print-libkiln-file-name", "-pass-exit-codes", "-wrapper", "gdb,--args"});
   EXPECT_EQ(command_line.verbose_only_flag, 2);
-  EXPECT_EQ(global_options.opt_v, 1);
+  EXPECT_EQ(options.opt_v, 1);
   EXPECT_EQ(command_line.target_system_root, "/sys");
   EXPECT_TRUE(command_line.target_system_root_changed);
-  EXPECT_STREQ(global_options.opt_print_prog_name, "ld");
-  EXPECT_STREQ(global_options.opt_print_file_name, "libkiln.a");
-  EXPECT_EQ(global_options.opt_pass_exit_codes, 1);
-  EXPECT_STREQ(global_options.opt_wrapper, "gdb,--args");
+  EXPECT_STREQ(options.opt_print_prog_name, "ld");
+  EXPECT_STREQ(options.opt_print_file_name, "libkiln.a");
+  EXPECT_EQ(options.opt_pass_exit_codes, 1);
+  EXPECT_STREQ(options.opt_wrapper, "gdb,--args");
   EXPECT_TRUE(command_line.switches.empty());  // none of these is saved
 }
 

@@ -45,7 +45,7 @@ class MultilibTest : public testing::Test {
   void SetUp() override {
     reset_driver_state();
     assemble_multilib_specs();
-    init_spec();
+    init_spec(kiln_options{});
   }
   void TearDown() override {
     clear_specs();

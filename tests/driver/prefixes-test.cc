@@ -83,7 +83,8 @@ class PrefixesTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  kiln_options options{}, options_set{};
+  spec_evaluator evaluator{runner, guards, sequence, options, options_set};
 
   void SetUp() override {
     reset_state();
@@ -344,13 +345,13 @@ TEST_F(PrefixesTest, SearchListsJoinCandidatesWithTheHostSeparator) {
 TEST_F(PrefixesTest, XputenvSetsTheVariableAndEchoesItUnderVerbose) {
   ScopedEnv variable("KILN_PREFIXES_TEST", nullptr);
   testing::internal::CaptureStderr();
-  xputenv("KILN_PREFIXES_TEST=quiet");
+  xputenv("KILN_PREFIXES_TEST=quiet", options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), "quiet");
 
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
-  xputenv("KILN_PREFIXES_TEST=a=b c");
+  xputenv("KILN_PREFIXES_TEST=a=b c", options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "KILN_PREFIXES_TEST=a=b c\n");
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), "a=b c");
 }
@@ -361,7 +362,7 @@ TEST_F(PrefixesTest, PutenvFromPrefixesExportsExistingDirectories) {
   add(startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
   add(startfile_prefixes, root_ + "/gone/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
-  putenv_from_prefixes(startfile_prefixes, "KILN_PREFIXES_TEST", true);
+  putenv_from_prefixes(startfile_prefixes, "KILN_PREFIXES_TEST", true, options);
   // Both passes: with the multilib directory, then without it.
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), (root_ + "/lib/m/:" + root_ + "/lib/").c_str());
 }
@@ -394,7 +395,7 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
     SCOPED_TRACE(c.what);
     reset_state();
     unsetenv("KILN_EXEC_PREFIX");
-    relocate_installation(decode(expand(c.args, root_)));
+    relocate_installation(decode(expand(c.args, root_)), options);
     const std::string exec = expand(c.exec_prefix, root_);
     const std::string dir = exec.substr(0, exec.size() - std::string("lib/kiln/").size());
     EXPECT_EQ(kiln_exec_prefix, exec);
@@ -404,7 +405,7 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
 }
 
 TEST_F(RelocationTest, RelocatedDirectoriesComeFirstAndTheToolDirectoryFollows) {
-  relocate_installation(decode({root_ + "/bin/kiln"}));
+  relocate_installation(decode({root_ + "/bin/kiln"}), options);
   add_relocated_prefixes();
   add_standard_prefixes();
   const std::string tooldir = "$T/bin/../lib/kiln/" + M + "../../../../" + J;
@@ -419,7 +420,7 @@ TEST_F(RelocationTest, RelocatedDirectoriesComeFirstAndTheToolDirectoryFollows) 
 
 TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
   ScopedEnv variable("KILN_EXEC_PREFIX", "/kiln-env/lib/kiln/");
-  relocate_installation(decode({root_ + "/bin/kiln"}));
+  relocate_installation(decode({root_ + "/bin/kiln"}), options);
   EXPECT_EQ(kiln_exec_prefix, "/kiln-env/lib/kiln/");
   EXPECT_EQ(kiln_libexec_prefix, "/kiln-env/lib/kiln/../../libexec/kiln/");
   add_relocated_prefixes();
@@ -436,7 +437,7 @@ TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
 
 TEST_F(RelocationTest, EnvironmentPrefixInItsConfiguredPlaceKeepsTheConfiguredLibexec) {
   ScopedEnv variable("KILN_EXEC_PREFIX", standard_exec_prefix);
-  relocate_installation(decode({root_ + "/bin/kiln"}));
+  relocate_installation(decode({root_ + "/bin/kiln"}), options);
   EXPECT_EQ(kiln_exec_prefix, standard_exec_prefix);
   EXPECT_EQ(kiln_libexec_prefix, standard_libexec_prefix);
 }
@@ -445,7 +446,7 @@ TEST_F(RelocationTest, DriverInItsConfiguredPlaceUsesTheConfiguredDirectories) {
   ScopedEnv kiln("KILN_ROOT", root_.c_str());
   ScopedEnv asmlink("ASMLINK_ROOT", (root_ + "/asm").c_str());
   relocate_installation(
-      decode({std::string(standard_bindir_prefix) + "kiln", "-no-canonical-prefixes"}));
+      decode({std::string(standard_bindir_prefix) + "kiln", "-no-canonical-prefixes"}), options);
   EXPECT_FALSE(kiln_exec_prefix);
   EXPECT_EQ(std::getenv("KILN_EXEC_PREFIX"), nullptr);
   add_relocated_prefixes();
@@ -613,7 +614,7 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
     clear_specs();
     spec_vars.sysroot_suffix_spec = c.suffix_spec;
     spec_vars.sysroot_hdrs_suffix_spec = c.hdrs_spec;
-    global_options.opt_no_sysroot_suffix = c.no_sysroot_suffix;
+    options.opt_no_sysroot_suffix = c.no_sysroot_suffix;
     testing::internal::CaptureStderr();
     add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);

@@ -84,7 +84,9 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   recording_runner other_runner;
   file_guard_state other_guards;
   main_sequence_state other_sequence;
-  spec_evaluator other(other_runner, other_guards, other_sequence);
+  kiln_options other_options{}, other_options_set{};
+  spec_evaluator other(other_runner, other_guards, other_sequence, other_options,
+                       other_options_set);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);
@@ -277,7 +279,7 @@ TEST_F(SpecEvalTest, LivenessIsLinearAndExact) {
 
 TEST_F(SpecEvalTest, EchoUnderHashes) {
   command_line.verbose_only_flag = 1;
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   echo_runner echoes(command_line);
   evaluator.runner = &echoes;
   testing::internal::CaptureStderr();
@@ -295,8 +297,8 @@ TEST_F(SpecEvalTest, EchoUnderHashes) {
 
 TEST_F(SpecEvalTest, PipelinesUnderPipe) {
   command_line.verbose_only_flag = 1;
-  global_options.opt_v = 1;
-  global_options.opt_pipe = 1;
+  options.opt_v = 1;
+  options.opt_pipe = 1;
   echo_runner echoes(command_line);
   evaluator.runner = &echoes;
   testing::internal::CaptureStderr();

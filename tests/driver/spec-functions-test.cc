@@ -39,7 +39,8 @@ class SpecFunctionsTest : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  kiln_options options{}, options_set{};
+  spec_evaluator evaluator{runner, guards, sequence, options, options_set};
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override {

@@ -125,20 +125,20 @@ class SpecsFileLimitsTest : public SpecLimitsTest {
 TEST_F(SpecsFileLimitsTest, AFileThatIncludesItselfEnds) {
   std::string path = (dir_ / "self.specs").string();
   write("self.specs", "%include <" + path + ">\n");
-  EXPECT_EXIT(read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
+  EXPECT_EXIT(read_specs(path.c_str(), false, false, options), testing::ExitedWithCode(1),
               testing::StrEq(fatal(path + ": specs files included more than 100 levels deep")));
   host::xexit_set_cleanup_hook(throw_run_ended);
   testing::internal::CaptureStderr();
-  EXPECT_THROW(read_specs(path.c_str(), false, false), run_ended);
+  EXPECT_THROW(read_specs(path.c_str(), false, false, options), run_ended);
   testing::internal::GetCapturedStderr();
   // Every level was counted down: a file that includes another still reads.
   std::string other = write("other.specs", "*other:\nfrom the other file\n\n");
-  read_specs(write("first.specs", "%include <" + other + ">\n").c_str(), false, false);
+  read_specs(write("first.specs", "%include <" + other + ">\n").c_str(), false, false, options);
   EXPECT_STREQ(lookup_spec_text("other"), "from the other file");
 }
 
 TEST_F(SpecsFileLimitsTest, ReadingStopsAtTheFirstNulOfADevice) {
-  EXPECT_EQ(load_specs("/dev/zero"), "");
+  EXPECT_EQ(load_specs("/dev/zero", options), "");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class SpecFixture : public testing::Test {
   void SetUp() override {
     reset_driver_state();
     init_compilers();
-    init_spec();
+    init_spec(options);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
   }
@@ -45,5 +45,6 @@ class SpecFixture : public testing::Test {
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  spec_evaluator evaluator{runner, guards, sequence};
+  kiln_options options{}, options_set{};
+  spec_evaluator evaluator{runner, guards, sequence, options, options_set};
 };

@@ -46,7 +46,6 @@ class SpecsTest : public testing::Test {
   void TearDown() override {
     clear_specs();
     init_compilers();
-    global_options.opt_v = 0;
     startfile_prefixes = saved_startfile_prefixes_;
     fs::remove_all(dir_);
   }
@@ -62,13 +61,13 @@ class SpecsTest : public testing::Test {
 
   // Reads `content` as a specs file.
   void read(const std::string &content, bool main_file = false, bool user_file = false) {
-    read_specs(write("specs", content).c_str(), main_file, user_file);
+    read_specs(write("specs", content).c_str(), main_file, user_file, options);
   }
 
   std::string dump() {
     std::string path = (dir_ / "dump").string();
     FILE *stream = std::fopen(path.c_str(), "w");
-    dump_specs(stream);
+    dump_specs(stream, options);
     std::fclose(stream);
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -88,6 +87,7 @@ class SpecsTest : public testing::Test {
     return text ? text : "<none>";
   }
 
+  kiln_options options{};  // -v makes reading the specs talk
   fs::path dir_;
   path_prefix saved_startfile_prefixes_;
 };
@@ -95,7 +95,7 @@ class SpecsTest : public testing::Test {
 // --- Building the list and defining specs ---
 
 TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
-  init_spec();
+  init_spec(options);
   const std::vector<spec_entry *> &list = named_specs();
   ASSERT_EQ(list.size(), 45u + 85u);
   EXPECT_EQ(list.front()->spec_name, "asm");
@@ -105,7 +105,7 @@ TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
   EXPECT_EQ(std::string(spec_vars.link_spec),
             std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
 
-  init_spec();  // a second call changes nothing
+  init_spec(options);  // a second call changes nothing
   EXPECT_EQ(named_specs().size(), 130u);
   EXPECT_EQ(std::string(spec_vars.link_spec),
             std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
@@ -114,16 +114,16 @@ TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
 TEST_F(SpecsTest, InitSpecSaysSoUnderVerbose) {
   for (int verbose : {0, 1}) {
     clear_specs();
-    global_options.opt_v = verbose;
+    options.opt_v = verbose;
     testing::internal::CaptureStderr();
-    init_spec();
-    init_spec();
+    init_spec(options);
+    init_spec(options);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), verbose ? "Using built-in specs.\n" : "");
   }
 }
 
 TEST_F(SpecsTest, LookupIsByExactName) {
-  init_spec();
+  init_spec(options);
   EXPECT_STREQ(lookup_spec_text("asm_cpu"), "-m750cl");
   EXPECT_EQ(lookup_spec_text("asm_cp"), nullptr);
   EXPECT_EQ(lookup_spec_text("asm_cpu "), nullptr);
@@ -185,7 +185,7 @@ TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
       {"sysroot_hdrs_suffix_spec", &static_spec_values::sysroot_hdrs_suffix_spec},
       {"self_spec", &static_spec_values::self_spec},
   };
-  init_spec();
+  init_spec(options);
   ASSERT_EQ(std::size(bindings), 45u);
   for (size_t i = 0; i < std::size(bindings); ++i) {
     SCOPED_TRACE(bindings[i].name);
@@ -204,7 +204,7 @@ TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
 }
 
 TEST_F(SpecsTest, SetSpecReplacesTheVariableOfAStaticSpec) {
-  init_spec();
+  init_spec(options);
   set_spec("linker", "ld", false);
   set_spec("version", "9.9", true);
   EXPECT_STREQ(spec_vars.linker_name_spec, "ld");
@@ -233,7 +233,7 @@ TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.given);
     clear_specs();
-    init_spec();
+    init_spec(options);
     set_spec("asm", c.given, true);
     EXPECT_EQ(std::string(spec_vars.asm_spec), c.expected);
   }
@@ -243,7 +243,7 @@ TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
 }
 
 TEST_F(SpecsTest, NewSpecGoesToTheHeadOfTheList) {
-  init_spec();
+  init_spec(options);
   set_spec("first_new", "1", false);
   set_spec("second_new", "2", true);
   ASSERT_EQ(named_specs().size(), 132u);
@@ -260,7 +260,7 @@ TEST_F(SpecsTest, SetSpecOnNoListBuildsTheStaticSpecsAlone) {
   set_spec("asm", "A", false);
   EXPECT_EQ(named_specs().size(), 45u);
   EXPECT_EQ(lookup_spec_text("asm_cpu"), nullptr);
-  init_spec();  // the list exists: no extra specs, no link prefix
+  init_spec(options);  // the list exists: no extra specs, no link prefix
   EXPECT_EQ(named_specs().size(), 45u);
   EXPECT_STREQ(spec_vars.link_spec, builtin_static_specs.link_spec);
 }
@@ -274,7 +274,7 @@ TEST_F(SpecsTest, MainSpecsFileKeepsExtraSpecsOutUnlessItDefinesThem) {
 }
 
 TEST_F(SpecsTest, ClearSpecsRestoresTheBuiltInValues) {
-  init_spec();
+  init_spec(options);
   set_spec("cpp", "x", false);
   spec_vars.compiler_version = "4.8.2";
   clear_specs();
@@ -304,15 +304,15 @@ TEST_F(SpecsTest, LoadSpecsNormalisesLineEndsAndStopsAtNul) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.raw));
-    EXPECT_EQ(load_specs(write("raw", c.raw).c_str()), c.expected);
+    EXPECT_EQ(load_specs(write("raw", c.raw).c_str(), options), c.expected);
   }
 }
 
 TEST_F(SpecsTest, LoadSpecsAnnouncesItselfUnderVerbose) {
   std::string path = write("v", "x");
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
-  load_specs(path.c_str());
+  load_specs(path.c_str(), options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reading specs from " + path + "\n");
 }
 
@@ -375,7 +375,7 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     clear_specs();
-    init_spec();
+    init_spec(options);
     read(c.file);
     for (const auto &[name, text] : c.expected)
       EXPECT_EQ(text_of(name), text) << name;
@@ -384,7 +384,7 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
 
 TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
   const std::string lf = "# c\n*asm:\nl1\nl2\n\n*my_spec:\nx\n\n*cpp:\n\n\n";
-  init_spec();
+  init_spec(options);
   read(lf);
   const std::vector<std::string> expected = spec_lines();
   EXPECT_EQ(expected[0], "my_spec=x");
@@ -397,14 +397,14 @@ TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
   for (const std::string &file : {crlf, cr}) {
     SCOPED_TRACE(testing::PrintToString(file));
     clear_specs();
-    init_spec();
+    init_spec(options);
     read(file);
     EXPECT_EQ(spec_lines(), expected);
   }
 }
 
 TEST_F(SpecsTest, UserFlagIsRecordedInEverySpecTheFileSets) {
-  init_spec();
+  init_spec(options);
   read("*asm:\nA\n\n*fresh:\nF\n", false, true);
   EXPECT_TRUE(find_spec("asm")->from_user_file);
   EXPECT_TRUE(find_spec("fresh")->from_user_file);
@@ -414,7 +414,7 @@ TEST_F(SpecsTest, UserFlagIsRecordedInEverySpecTheFileSets) {
 }
 
 TEST_F(SpecsTest, UserSpecIsReachableAndHeadsTheList) {
-  init_spec();
+  init_spec(options);
   read("*compd:\n-fversion=Kiln\n", false, true);
   EXPECT_STREQ(lookup_spec_text("compd"), "-fversion=Kiln");
   EXPECT_EQ(named_specs().front()->spec_name, "compd");
@@ -422,7 +422,7 @@ TEST_F(SpecsTest, UserSpecIsReachableAndHeadsTheList) {
 }
 
 TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
-  init_spec();
+  init_spec(options);
   read("*link_command:\nmylink %o\n");
   EXPECT_STREQ(spec_vars.link_command_spec, "mylink %o");
   EXPECT_EQ(lookup_spec_text("link_command"), nullptr);
@@ -430,7 +430,7 @@ TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
 }
 
 TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
-  init_spec();
+  init_spec(options);
   read(".dx:\n@d\n\n.d:\ncompd-special %i\n");
   ASSERT_EQ(compilers.size(), 89u);
   const compiler_entry &forward = compilers[87];
@@ -452,7 +452,7 @@ TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
 }
 
 TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
-  init_spec();
+  init_spec(options);
   read(":\nlink-anyway\n");
   ASSERT_EQ(compilers.size(), 88u);
   EXPECT_STREQ(compilers.back().key, "");
@@ -462,7 +462,7 @@ TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
 // --- Directives ---
 
 TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
-  init_spec();
+  init_spec(options);
   const std::string asm_text = builtin_static_specs.asm_spec;
   read("%rename asm\t \tplain_asm\n*asm:\n%(plain_asm) -mextra\n", false, true);
   EXPECT_EQ(text_of("plain_asm"), asm_text);
@@ -475,24 +475,24 @@ TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
 }
 
 TEST_F(SpecsTest, RenameToTheSameNameDoesNothing) {
-  init_spec();
+  init_spec(options);
   read("%rename cpp cpp\n");
   EXPECT_STREQ(spec_vars.cpp_spec, builtin_static_specs.cpp_spec);
   EXPECT_EQ(named_specs().size(), 130u);
 }
 
 TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
-  init_spec();
+  init_spec(options);
   std::string path = write("r", "%rename lib_ads lib_ads_old\n");
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_specs(path.c_str(), false, false, options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\nrename spec lib_ads to lib_ads_old\n");
 }
 
 TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
-  init_spec();
+  init_spec(options);
   write("prefix/inc.specs", "*from_prefix:\nP\n");
   startfile_prefixes.entries.push_back(
       {(dir_ / "prefix").string() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false});
@@ -503,7 +503,7 @@ TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
 }
 
 TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
-  init_spec();
+  init_spec(options);
   std::string absolute = write("abs.specs", "*from_absolute:\nB\n");
   write("rel.specs", "*from_relative:\nR\n\n%include_noerr <" + absolute + ">");
   fs::path old_cwd = fs::current_path();
@@ -515,18 +515,18 @@ TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
 }
 
 TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
-  init_spec();
+  init_spec(options);
   std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_specs(path.c_str(), false, false, options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
   EXPECT_STREQ(lookup_spec_text("after"), "A");
 
-  global_options.opt_v = 0;
+  options.opt_v = 0;
   testing::internal::CaptureStderr();
-  read_specs(path.c_str(), false, false);
+  read_specs(path.c_str(), false, false, options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -571,26 +571,26 @@ TEST_F(SpecsTest, MalformedFilesAreFatalWithTheOffset) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
-    init_spec();
+    init_spec(options);
     EXPECT_EXIT(read(c.file, c.main_file), testing::ExitedWithCode(1),
                 testing::Eq(fatal(c.message)));
   }
 }
 
 TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsFatal) {
-  init_spec();
+  init_spec(options);
   std::string path = write("clash", "%rename asm cpp\n");
   EXPECT_EXIT(
-      read_specs(path.c_str(), false, false), testing::ExitedWithCode(1),
+      read_specs(path.c_str(), false, false, options), testing::ExitedWithCode(1),
       testing::Eq(fatal(path + ": attempt to rename spec 'asm' to already defined spec 'cpp'")));
 }
 
 TEST_F(SpecsTest, UnreadableFilesAreFatalWithTheSystemsMessage) {
-  init_spec();
+  init_spec(options);
   std::string missing = (dir_ / "missing.specs").string();
-  EXPECT_EXIT(load_specs(missing.c_str()), testing::ExitedWithCode(1),
+  EXPECT_EXIT(load_specs(missing.c_str(), options), testing::ExitedWithCode(1),
               testing::Eq("kiln: error: " + missing + ": No such file or directory\n"));
-  EXPECT_EXIT(read_specs(dir_.c_str(), false, false), testing::ExitedWithCode(1),
+  EXPECT_EXIT(read_specs(dir_.c_str(), false, false, options), testing::ExitedWithCode(1),
               testing::Eq("kiln: error: " + dir_.string() + ": Is a directory\n"));
   fs::path old_cwd = fs::current_path();
   fs::current_path(dir_);
@@ -642,7 +642,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
     before.emplace_back(entry->spec_name, entry->text());
   const std::string link_command = spec_vars.link_command_spec;
 
-  read_specs(write("dumped", first).c_str(), false, true);
+  read_specs(write("dumped", first).c_str(), false, true, options);
 
   ASSERT_EQ(named_specs().size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
@@ -658,7 +658,7 @@ TEST_F(SpecsTest, DumpReadBackChangesNothing) {
   EXPECT_EQ(compilers.size(), 87u);
   // Read back once more, the listing stays exactly the same.
   std::string second = dump();
-  read_specs(write("dumped-again", second).c_str(), false, true);
+  read_specs(write("dumped-again", second).c_str(), false, true, options);
   EXPECT_EQ(dump(), second);
 }
 

@@ -26,7 +26,10 @@ class TempFilesTest : public testing::Test {
     dir_ = fs::temp_directory_path() / ("kiln-temp-test-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    report_failed_removals_under(nullptr);
+    fs::remove_all(dir_);
+  }
 
   std::string make(const std::string &name) {
     std::string path = (dir_ / name).string();
@@ -117,12 +120,17 @@ TEST_F(TempFilesTest, FailedRemovalIsAnErrorOnlyUnderVerbose) {
   ASSERT_NE(unlink(fixed), 0);
   std::string expected = std::string("kiln: error: ") + fixed + ": " + std::strerror(errno) + "\n";
 
-  testing::internal::CaptureStderr();
-  delete_if_ordinary(fixed);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_FALSE(seen_error());
+  kiln_options options{};
+  const kiln_options *quiet[] = {nullptr, &options};  // outside a run; a run without -v
+  for (const kiln_options *reporting : quiet) {
+    report_failed_removals_under(reporting);
+    testing::internal::CaptureStderr();
+    delete_if_ordinary(fixed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(seen_error());
+  }
 
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
   delete_if_ordinary(fixed);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);

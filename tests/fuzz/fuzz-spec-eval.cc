@@ -54,15 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (iterating_conditions(spec) > max_iterating_conditions)
     return 0;
   fuzz::run_once([&] {
-    init_options_struct(&global_options, &global_options_set);
+    kiln_options options{}, options_set{};
+    init_options_struct(&options, &options_set);
     record_switches();
     init_compilers();
     clear_specs();
-    init_spec();
+    init_spec(options);
     echo_runner echoes(command_line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence);
+    spec_evaluator evaluator(echoes, guards, sequence, options, options_set);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

@@ -10,6 +10,7 @@
 #include "driver/compilers.h"
 #include "driver/specs.h"
 #include "fuzz-harness.h"
+#include "options/opts.h"
 
 namespace {
 
@@ -37,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   fuzz::run_once([&] {
+    const kiln_options options{};
     init_compilers();
     clear_specs();
-    init_spec();
-    read_specs(path, false, true);
+    init_spec(options);
+    read_specs(path, false, true, options);
   });
   return 0;
 }
