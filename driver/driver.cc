@@ -393,8 +393,8 @@ int driver_main(int argc, char **argv) {
   init_options_struct(&run.options, &run.options_set);
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(args.size()), arg_vector.data(), CLASS_DRIVER);
-  diagnostic_initialize(global_dc, 0);
-  diagnostic_color_init(global_dc, diagnostic_color_rule(decoded));
+  diagnostic_initialize(&run.diagnostics, 0);
+  diagnostic_color_init(&run.diagnostics, diagnostic_color_rule(decoded));
 
   if (std::atexit(delete_temp_files) != 0)
     fatal_error("atexit failed");

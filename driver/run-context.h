@@ -2,8 +2,13 @@
 // driver_main creates and passes on, in the order a run uses them. What
 // must be reachable from a signal handler or an exit handler (the
 // temporary-file registries of driver/temp-files.h) stays process-wide.
+// So does one pointer into the run: global_dc (diagnostics/diagnostic.h)
+// names the run's diagnostic context while the run lasts, because the fatal
+// path (fatal_error, pfatal_with_name) and the signal and exit handlers
+// report through it and cannot be handed the run.
 #pragma once
 
+#include "diagnostics/diagnostic.h"
 #include "driver/command-runner.h"
 #include "driver/current-input.h"
 #include "driver/file-guards.h"
@@ -21,8 +26,8 @@ struct run_context {
         evaluator(runner, file_guards, sequence, options, options_set) {
     report_failed_removals_under(&options);
   }
-  // What the run leaves to delete goes now, while -v still reads the run's
-  // options; the exit handler then finds nothing left.
+  // What the run leaves to delete goes now, while its options (-v) and its
+  // diagnostic context still hold; the exit handler then finds nothing left.
   ~run_context() {
     delete_temp_files();
     report_failed_removals_under(nullptr);
@@ -30,8 +35,10 @@ struct run_context {
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
-  kiln_options options{};      // the option variables the table's rows set
-  kiln_options options_set{};  // which of them were given explicitly
+  kiln_options options{};                   // the option variables the table's rows set
+  kiln_options options_set{};               // which of them were given explicitly
+  diagnostic_context diagnostics;           // message counts and reporting settings
+  scoped_global_dc reporting{diagnostics};  // global_dc names `diagnostics` meanwhile
 
   process_runner processes;  // runs the commands; the greatest child status
   echo_runner echoes;        // shows them under -###

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/compilers.h"
 #include "driver/specs.h"
 #include "options/opts.h"
@@ -21,6 +22,8 @@ namespace {
 
 class BuiltinSpecsTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
     init_compilers();

@@ -47,6 +47,7 @@ class CommandLineTest : public testing::Test {
   void reset() {
     reset_driver_state();
     init_options_struct(&options, &options_set);
+    diagnostic_initialize(&diagnostics, 0);
   }
 
   static void touch(const std::string &name) { std::ofstream(name) << "x"; }
@@ -86,6 +87,8 @@ class CommandLineTest : public testing::Test {
   }
 
   kiln_options options{}, options_set{};  // what the options set
+  diagnostic_context diagnostics;         // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
 
  private:
   fs::path dir_, old_cwd_;

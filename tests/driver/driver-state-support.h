@@ -24,7 +24,6 @@
 inline void reset_driver_state() {
   command_line = command_line_state{};
   compare_debug_mode = compare_debug_state{};
-  diagnostic_initialize(global_dc, 0);
   clear_specs();
   clear_multilib_selection();
   compilers.clear();

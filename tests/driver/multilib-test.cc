@@ -42,6 +42,8 @@ constexpr const char *four_variant_matches = "mlittle mlittle;msoft-float msoft-
 
 class MultilibTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
     assemble_multilib_specs();

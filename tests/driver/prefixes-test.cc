@@ -80,6 +80,8 @@ void make_file(const std::string &path, mode_t mode) {
 
 class PrefixesTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
@@ -96,7 +98,10 @@ class PrefixesTest : public testing::Test {
   }
 
   // Forgets every prefix and setting an earlier step made.
-  static void reset_state() { reset_driver_state(); }
+  void reset_state() {
+    reset_driver_state();
+    diagnostic_initialize(&diagnostics, 0);
+  }
 
   static void add(path_prefix &list, const std::string &dir, prefix_suffix_rule rule,
                   bool os = false) {

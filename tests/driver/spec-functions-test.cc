@@ -36,6 +36,8 @@ std::string fatal(const std::string &message) {
 
 class SpecFunctionsTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
@@ -41,6 +42,8 @@ class SpecFixture : public testing::Test {
     }
   }
 
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   // Receives the commands the specs build.
   recording_runner runner;
   file_guard_state guards;

@@ -35,6 +35,8 @@ std::string fatal(const std::string &message) {
 
 class SpecsTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
     init_compilers();

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 class TempFilesTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
     dir_ = fs::temp_directory_path() / ("kiln-temp-test-" + std::to_string(getpid()));
