@@ -110,6 +110,7 @@ class scoped_global_dc {
  private:
   diagnostic_context *outer_;
 };
+
 // The program name in front of every message; "kiln" until the driver sets it.
 extern const char *progname;
 

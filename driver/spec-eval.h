@@ -61,8 +61,8 @@ struct spec_nesting_state {
 // receives each finished command group, the run's file guards, which
 // name the intermediate files that -save-temps keeps, and the main
 // sequence's bookkeeping: the current input and what each input gives the
-// linker, and the run's option variables, which self specs set. The run's context
-// (driver/run-context.h) holds one and passes it to everything that
+// linker; and the run's option variables, which self specs set. The run's
+// context (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,

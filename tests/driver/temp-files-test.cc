@@ -12,6 +12,8 @@
 #include <string>
 
 #include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
+#include "driver/run-context.h"
 #include "options/opts.h"
 #include "tests/driver/driver-state-support.h"
 
@@ -137,6 +139,34 @@ TEST_F(TempFilesTest, FailedRemovalIsAnErrorOnlyUnderVerbose) {
   delete_if_ordinary(fixed);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
   EXPECT_TRUE(seen_error());
+}
+
+// A run reports into its own context and, when it ends, deletes what it left
+// while its -v still holds; then neither its context nor its options are
+// reached any more (a run that returned leaves the exit handler nothing).
+TEST_F(TempFilesTest, ARunDeletesWhatItLeftWhileItsOptionsAndContextHold) {
+  const char *fixed = "/proc/self/status";
+  ASSERT_NE(unlink(fixed), 0);
+  std::string expected = std::string("kiln: error: ") + fixed + ": " + std::strerror(errno) + "\n";
+  std::string left = make("left");
+  command_line_state line;
+  testing::internal::CaptureStderr();
+  {
+    run_context run(line);
+    EXPECT_EQ(global_dc, &run.diagnostics);
+    run.options.opt_v = 1;
+    record_temp_file(left.c_str(), true, false);
+    record_temp_file(fixed, true, false);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(global_dc, &diagnostics);
+  EXPECT_FALSE(seen_error());  // counted in the run's context
+
+  record_temp_file(fixed, true, false);
+  testing::internal::CaptureStderr();
+  delete_temp_files();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
