@@ -11,6 +11,7 @@ const char *progname = "kiln";
 
 namespace {
 
+// What global_dc names outside a run.
 diagnostic_context the_diagnostic_context;
 
 // Kiln has no line table, so the current location never moves from unknown.

@@ -87,8 +87,30 @@ struct diagnostic_context {
   std::optional<diagnostic_colors> colors;
 };
 
-// The one context of the process; usable before diagnostic_initialize.
+// The context that error, warning, fatal_error and the other reporting
+// functions count and format with. The driver's run points it at the run's
+// own context for as long as the run lasts (scoped_global_dc); before and
+// after, a context of the process's own stands in, usable before
+// diagnostic_initialize, so that no report is lost. It is a process-wide
+// pointer because the fatal path and the signal and exit handlers report
+// through it, and nothing can hand them the run.
 extern diagnostic_context *global_dc;
+
+// For as long as it lives, global_dc names `context`; then the context it
+// named before again.
+class scoped_global_dc {
+ public:
+  explicit scoped_global_dc(diagnostic_context &context) : outer_(global_dc) {
+    global_dc = &context;
+  }
+  ~scoped_global_dc() { global_dc = outer_; }
+  scoped_global_dc(const scoped_global_dc &) = delete;
+  scoped_global_dc &operator=(const scoped_global_dc &) = delete;
+
+ private:
+  diagnostic_context *outer_;
+};
+
 // The program name in front of every message; "kiln" until the driver sets it.
 extern const char *progname;
 

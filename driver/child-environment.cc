@@ -6,9 +6,9 @@
 #include "diagnostics/diagnostic.h"
 #include "options/opts.h"
 
-void xputenv(std::string_view text) {
+void xputenv(std::string_view text, const kiln_options &options) {
   std::string assignment(text);
-  if (global_options.opt_v)
+  if (options.opt_v)
     fnotice(stderr, "%s\n", assignment.c_str());
   size_t equals = assignment.find('=');
   kiln_assert(equals != std::string::npos);

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+struct kiln_options;
+
 // Sets the environment variable of `text` ("NAME=value") for the children;
-// under -v the text is first echoed on standard error.
-void xputenv(std::string_view text);
+// under the -v of `options` the text is first echoed on standard error.
+void xputenv(std::string_view text, const kiln_options &options);

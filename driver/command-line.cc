@@ -100,12 +100,12 @@ void save_canonical_switch(command_line_state &line, const cl_decoded_option &de
 enum class then_save { no, not_accepted, accepted };
 
 then_save act_on_driver_option(run_context &run, command_line_state &line,
-                               const cl_decoded_option &decoded) {
+                               const cl_decoded_option &decoded, kiln_options &options) {
   const char *arg = decoded.argument;
   switch (decoded.option_index) {
     case OPT__hash_hash_hash:
       ++line.verbose_only_flag;
-      global_options.opt_v = 1;
+      options.opt_v = 1;
       return then_save::no;
     case OPT__help:
       line.print_help_list = true;
@@ -212,7 +212,7 @@ then_save act_on_driver_option(run_context &run, command_line_state &line,
       command_line_handlers.record_compare_debug_option(run, decoded);
       return then_save::no;
     case OPT_print_libkiln_file_name:
-      global_options.opt_print_file_name = "libkiln.a";
+      options.opt_print_file_name = "libkiln.a";
       return then_save::no;
     case OPT_dumpmachine:
       line.query = immediate_query::DUMPMACHINE;
@@ -301,13 +301,11 @@ bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
                           const cl_decoded_option *decoded, unsigned lang_mask, int kind,
                           unsigned location, const cl_option_handlers *handlers,
                           diagnostic_context *dc) {
-  kiln_assert(opts == &global_options);
-  kiln_assert(opts_set == &global_options_set);
   kiln_assert(kind == DIAG_UNSPECIFIED);
   kiln_assert(location == 0);
   kiln_assert(dc == global_dc);
   command_line_state &line = line_of(handlers);
-  then_save save = act_on_driver_option(run_of(handlers), line, *decoded);
+  then_save save = act_on_driver_option(run_of(handlers), line, *decoded, *opts);
   if (save != then_save::no)
     save_canonical_switch(line, *decoded, save == then_save::accepted, true);
   return true;
@@ -365,7 +363,8 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
   return rule;
 }
 
-void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options) {
+void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options,
+                     kiln_options &options, kiln_options &options_set) {
   command_line_state &line = command_line_handlers.command_line_of(run);
   line.switches.clear();
   line.infiles.clear();
@@ -373,7 +372,7 @@ void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_o
 
   // Before relocation, which may set the variable for the children.
   command_line_handlers.report_unusable_exec_prefix();
-  command_line_handlers.relocate_installation(run, decoded_options);
+  command_line_handlers.relocate_installation(run, decoded_options, options);
   lang_specific_driver(decoded_options, &line.added_libraries);
   command_line_handlers.add_relocated_prefixes(run);
   command_line_handlers.add_environment_prefixes(run);
@@ -394,16 +393,15 @@ void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_o
     if (decoded.option_index == OPTION_INPUT_FILE)
       record_input_file(line, decoded.argument);
     else
-      read_cmdline_option(&global_options, &global_options_set, &decoded, 0, CLASS_DRIVER,
-                          &handlers, global_dc);
+      read_cmdline_option(&options, &options_set, &decoded, 0, CLASS_DRIVER, &handlers, global_dc);
     if (line.query != immediate_query::NONE)
       return;
   }
 
   settle_save_temps_prefix(line);
-  if (line.save_temps_flag && global_options.opt_pipe) {
+  if (line.save_temps_flag && options.opt_pipe) {
     warning(0, "-pipe ignored because -save-temps specified");
-    global_options.opt_pipe = 0;
+    options.opt_pipe = 0;
   }
   command_line_handlers.compare_debug_from_environment(run);
   command_line_handlers.add_standard_prefixes(run);
@@ -430,9 +428,9 @@ std::string collect_options_file_value(const std::string &options) {
 
 }  // namespace
 
-void set_collect_kiln_options(command_line_state &line) {
+void set_collect_kiln_options(command_line_state &line, const kiln_options &options) {
   if (collect_options_current(line)) {
-    if (global_options.opt_v)
+    if (options.opt_v)
       fnotice(stderr, "COLLECT_KILN_OPTIONS=%s\n", line.collect_options.value);
     return;
   }
@@ -472,7 +470,7 @@ void set_collect_kiln_options(command_line_state &line) {
   }
   if (!host::pex_environment_string_fits(text.size()))
     text = std::string(name) + collect_options_file_value(text.substr(name.size()));
-  xputenv(text);
+  xputenv(text, options);
   line.collect_options = {line.switches.data(), line.switches.size(), line.switches_saved,
                           line.switch_removals, getenv("COLLECT_KILN_OPTIONS")};
 }

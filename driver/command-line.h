@@ -136,7 +136,8 @@ struct command_line_handler_table {
   const compiler_table &(*compilers_of)(run_context &run);
   // Before and after the language driver rewrites the options.
   void (*report_unusable_exec_prefix)();
-  void (*relocate_installation)(run_context &run, const std::vector<cl_decoded_option> &decoded);
+  void (*relocate_installation)(run_context &run, const std::vector<cl_decoded_option> &decoded,
+                                const kiln_options &options);
   void (*add_relocated_prefixes)(run_context &run);
   void (*add_environment_prefixes)(run_context &run);
   // While the options are read.
@@ -154,9 +155,11 @@ extern const command_line_handler_table command_line_handlers;
 diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_option> &decoded);
 
 // Records the decoded options (element 0 is the program name) into the
-// run's command line. The language driver may rewrite them first. An
-// immediate query stops the reading.
-void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options);
+// run's command line, their members into `options` and `options_set`. The
+// language driver may rewrite them first. An immediate query stops the
+// reading.
+void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options,
+                     kiln_options &options, kiln_options &options_set);
 
 // The handler of CLASS_DRIVER options; always true.
 bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
@@ -181,8 +184,9 @@ void add_infile(command_line_state &line, const std::string &name, const char *l
 // run.
 bool compile_input_file_p(const main_sequence_state &sequence, const infile &file);
 
-// Sets COLLECT_KILN_OPTIONS from the switches, for the next command.
-void set_collect_kiln_options(command_line_state &line);
+// Sets COLLECT_KILN_OPTIONS from the switches, for the next command (shown
+// under the -v of `options`).
+void set_collect_kiln_options(command_line_state &line, const kiln_options &options);
 
 bool driver_unknown_option_callback(const cl_decoded_option *decoded,
                                     const cl_option_handlers *handlers);

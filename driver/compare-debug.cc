@@ -164,7 +164,7 @@ bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
     discard_dump_names(m);
   bool failed = run_spec(ev, spec) < 0;
   if (m.compare_debug != COMPARE_DEBUG_OFF && !failed && m.debug_check_temp_file[0]) {
-    if (global_options.opt_v)
+    if (ev.options.opt_v)
       inform(0, "recompiling with -fcompare-debug");
     m.compare_debug = other_compilation(m.compare_debug);
     swap_in(ev.line, m.switches_debug_check[1], m.switches_debug_check[0]);
@@ -178,7 +178,7 @@ bool compile_with_compare_debug(spec_evaluator &ev, const char *spec) {
     kiln_assert(m.debug_check_temp_file[1] &&
                 host::filename_cmp(m.debug_check_temp_file[0]->c_str(),
                                    m.debug_check_temp_file[1]->c_str()) != 0);
-    if (global_options.opt_v)
+    if (ev.options.opt_v)
       inform(0, "comparing final insns dumps");
     if (compare_files(m, ev.sequence))
       failed = true;

@@ -48,9 +48,8 @@ const command_line_handler_table command_line_handlers = {
     .compilers_of = [](run_context &run) -> const compiler_table & { return run.compilers; },
     .report_unusable_exec_prefix = report_unusable_exec_prefix,
     .relocate_installation =
-        [](run_context &run, const std::vector<cl_decoded_option> &decoded) {
-          relocate_installation(run.paths, decoded);
-        },
+        [](run_context &run, const std::vector<cl_decoded_option> &decoded,
+           const kiln_options &options) { relocate_installation(run.paths, decoded, options); },
     .add_relocated_prefixes = [](run_context &run) { add_relocated_prefixes(run.paths); },
     .add_environment_prefixes = [](run_context &run) { add_environment_prefixes(run.paths); },
     .add_b_option_prefix = [](run_context &run,
@@ -207,13 +206,13 @@ void read_specs_file(const specs_reading &into, const char *filename, bool main_
 void install_specs(spec_evaluator &ev) {
   spec_set &specs = ev.specs;
   const search_paths &paths = ev.paths;
-  const specs_reading into{specs, ev.compilers, paths, ev.multilib};
+  const specs_reading into{specs, ev.compilers, paths, ev.multilib, ev.options};
   std::optional<std::string> main_file =
       find_a_file(paths.startfile_prefixes, ev.multilib, "specs", R_OK, true);
   if (main_file && *main_file != "specs")
     read_specs_file(into, main_file->c_str(), true, false);
   else
-    init_spec(specs);
+    init_spec(specs, ev.options);
   std::string machine_file = std::string(standard_exec_prefix) + just_machine_suffix + "specs";
   if (access(machine_file.c_str(), R_OK) == 0)
     read_specs_file(into, machine_file.c_str(), true, false);
@@ -241,14 +240,14 @@ void install_specs(spec_evaluator &ev) {
 // Steps 24 and 25: what the linker wrapper and the LTO programs are told.
 void export_driver_for_children(spec_set &specs, const command_line_state &line,
                                 const search_paths &paths, const multilib_selection &multilib,
-                                const char *argv0) {
-  xputenv(std::string("COLLECT_KILN=") + argv0);
+                                const char *argv0, const kiln_options &options) {
+  xputenv(std::string("COLLECT_KILN=") + argv0, options);
   if (line.have_c)
     return;
   if (std::optional<std::string> lto =
           find_a_file(paths.exec_prefixes, multilib, "ltodrive", X_OK, false)) {
     set_spec(specs, "lto_wrapper", convert_white_space(*lto).c_str(), false);
-    xputenv(std::string("COLLECT_LTODRIVE=") + specs.vars.lto_wrapper_spec);
+    xputenv(std::string("COLLECT_LTODRIVE=") + specs.vars.lto_wrapper_spec, options);
   }
 }
 
@@ -327,8 +326,8 @@ bool link(spec_evaluator &ev, const char *argv0) {
     }
     set_spec(specs, "lto_kiln", argv0, false);
   }
-  putenv_from_prefixes(paths.exec_prefixes, ev.multilib, "COMPILER_PATH", false);
-  putenv_from_prefixes(paths.startfile_prefixes, ev.multilib, "LIBRARY_PATH", true);
+  putenv_from_prefixes(paths.exec_prefixes, ev.multilib, "COMPILER_PATH", false, ev.options);
+  putenv_from_prefixes(paths.startfile_prefixes, ev.multilib, "LIBRARY_PATH", true, ev.options);
   if (ev.line.print_subprocess_help == SUBPROCESS_HELP_TARGET) {
     std::printf("\nLinker options\n==============\n\n");
     std::printf("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n");
@@ -359,7 +358,7 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
 
   m.outfiles.assign(infiles.size() + lang_specific_extra_outfiles, std::nullopt);
   std::vector<bool> explicit_linker_input(infiles.size(), false);
-  m.combine_inputs = line.have_o || global_options.opt_fwpa;
+  m.combine_inputs = line.have_o || ev.options.opt_fwpa;
   choose_compilers(ev.compilers, m, line, explicit_linker_input);
   if (!m.combine_inputs && line.have_c && line.have_o && m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
@@ -411,7 +410,7 @@ int driver_main(int argc, char **argv) {
   progname = host::lbasename(argc > 0 ? argv[0] : "kiln");
   host::xmalloc_set_program_name(progname);
 
-  run_context run(global_options);
+  run_context run;
   spec_evaluator &ev = run.evaluator;
   run.sequence.at_file_supplied = host::expandargv(args);
   std::vector<const char *> arg_vector;
@@ -420,11 +419,11 @@ int driver_main(int argc, char **argv) {
   arg_vector.push_back(nullptr);
   const char *argv0 = arg_vector[0];
 
-  init_options_struct(&global_options, &global_options_set);
+  init_options_struct(&run.options, &run.options_set);
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(args.size()), arg_vector.data(), CLASS_DRIVER);
-  diagnostic_initialize(global_dc, 0);
-  diagnostic_color_init(global_dc, diagnostic_color_rule(decoded));
+  diagnostic_initialize(&run.diagnostics, 0);
+  diagnostic_color_init(&run.diagnostics, diagnostic_color_rule(decoded));
 
   if (std::atexit(delete_temp_files) != 0)
     fatal_error("atexit failed");
@@ -434,16 +433,17 @@ int driver_main(int argc, char **argv) {
   std::string_view version = KILN_VERSION;
   run.specs.vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
 
-  process_command(run, decoded);
-  if (answer_immediate_query(run.line, run.specs, run.compilers))
-    return immediate_answer_status(run.line);
+  process_command(run, decoded, run.options, run.options_set);
+  if (answer_immediate_query(run.line, run.specs, run.compilers, run.options))
+    return immediate_answer_status(run.line, run.options);
   run.compilers.reset_to_builtin();
   install_specs(ev);
   prepare_compare_debug_switches(ev);
   append_machine_suffix_to_exec_prefix(run.paths);
   validate_all_switches(run);
   set_multilib_dir(run.multilib, run.specs.vars, run.line);
-  export_driver_for_children(run.specs, run.line, run.paths, run.multilib.selection, argv0);
+  export_driver_for_children(run.specs, run.line, run.paths, run.multilib.selection, argv0,
+                             run.options);
 
   // Looked up only once there is something to report.
   std::optional<unsigned> compiler_languages;
@@ -456,10 +456,10 @@ int driver_main(int argc, char **argv) {
   }
 
   // An answer is given even after errors, but the errors decide the status.
-  if (answer_installation_query({run.line, run.paths, run.multilib, run.specs.vars}) ||
-      answer_help_request(run.line) || answer_version_request(run.line) ||
-      answer_verbose_request(run.line))
-    return final_exit_status(run.processes.greatest_status());
+  if (answer_installation_query({run.line, run.paths, run.multilib, run.specs.vars, run.options}) ||
+      answer_help_request(run.line, run.options) || answer_version_request(run.line, run.options) ||
+      answer_verbose_request(run.line, run.options))
+    return final_exit_status(run.processes.greatest_status(), run.options);
 
   compile_and_link(ev, argv0);
 
@@ -468,5 +468,5 @@ int driver_main(int argc, char **argv) {
   delete_temp_files();
   if (run.line.print_help_list)
     print_bug_report_instructions();
-  return final_exit_status(run.processes.greatest_status());
+  return final_exit_status(run.processes.greatest_status(), run.options);
 }

@@ -59,8 +59,9 @@ bool is_native(const static_spec_values &specs) {
 // the spec is empty, turned off by --no-sysroot-suffix, fails or gives more
 // than one word (which is an error).
 std::optional<std::string> sysroot_suffix_from_spec(const spec_words_evaluator &words_of,
-                                                    const char *spec, const char *error_text) {
-  if (!*spec || global_options.opt_no_sysroot_suffix)
+                                                    const kiln_options &options, const char *spec,
+                                                    const char *error_text) {
+  if (!*spec || options.opt_no_sysroot_suffix)
     return std::nullopt;
   std::optional<std::vector<std::string>> words = words_of(spec);
   if (!words)
@@ -84,7 +85,8 @@ std::optional<std::vector<std::string>> startfile_prefix_words(
 
 }  // namespace
 
-void relocate_installation(search_paths &paths, const std::vector<cl_decoded_option> &decoded) {
+void relocate_installation(search_paths &paths, const std::vector<cl_decoded_option> &decoded,
+                           const kiln_options &options) {
   kiln_assert(!decoded.empty());
   bool keep_links = std::any_of(decoded.begin(), decoded.end(), [](const cl_decoded_option &d) {
     return d.option_index == OPT_no_canonical_prefixes;
@@ -97,7 +99,7 @@ void relocate_installation(search_paths &paths, const std::vector<cl_decoded_opt
     paths.kiln_exec_prefix = relocate(program, standard_bindir_prefix, standard_exec_prefix);
     paths.kiln_libexec_prefix = relocate(program, standard_bindir_prefix, standard_libexec_prefix);
     if (paths.kiln_exec_prefix)
-      xputenv("KILN_EXEC_PREFIX=" + *paths.kiln_exec_prefix);
+      xputenv("KILN_EXEC_PREFIX=" + *paths.kiln_exec_prefix, options);
     return;
   }
   paths.kiln_exec_prefix = from_environment;
@@ -197,17 +199,18 @@ void add_standard_prefixes(search_paths &paths) {
 
 void add_machine_and_startfile_prefixes(search_paths &paths, const command_line_state &line,
                                         const static_spec_values &specs,
-                                        const spec_words_evaluator &words_of) {
+                                        const spec_words_evaluator &words_of,
+                                        const kiln_options &options) {
   if (is_native(specs) && *specs.md_exec_prefix)
     add_prefix(paths.exec_prefixes, specs.md_exec_prefix, "KILN", ORDER_STANDARD, SUFFIX_AND_PLAIN,
                false);
 
   if (auto suffix =
-          sysroot_suffix_from_spec(words_of, specs.sysroot_suffix_spec,
+          sysroot_suffix_from_spec(words_of, options, specs.sysroot_suffix_spec,
                                    "spec failure: more than one arg to SYSROOT_SUFFIX_SPEC"))
     paths.target_sysroot_suffix = suffix;
   if (auto suffix = sysroot_suffix_from_spec(
-          words_of, specs.sysroot_hdrs_suffix_spec,
+          words_of, options, specs.sysroot_hdrs_suffix_spec,
           "spec failure: more than one arg to SYSROOT_HEADERS_SUFFIX_SPEC"))
     paths.target_sysroot_hdrs_suffix = suffix;
 
@@ -363,8 +366,9 @@ std::string build_search_list(const path_prefix &list, const multilib_selection 
 }
 
 void putenv_from_prefixes(const path_prefix &list, const multilib_selection &multilib,
-                          std::string_view variable_name, bool do_multilibs) {
-  xputenv(build_search_list(list, multilib, variable_name, true, do_multilibs));
+                          std::string_view variable_name, bool do_multilibs,
+                          const kiln_options &options) {
+  xputenv(build_search_list(list, multilib, variable_name, true, do_multilibs), options);
 }
 
 bool is_directory(std::string_view path, bool linker) {

@@ -18,6 +18,7 @@
 #include "configuration.h"
 #include "options/opts-decode.h"
 
+struct kiln_options;
 struct multilib_selection;
 struct static_spec_values;
 
@@ -92,8 +93,10 @@ struct search_paths {
 // From KILN_EXEC_PREFIX or the driver's own location (decoded[0] is the
 // program name); with -no-canonical-prefixes anywhere in `decoded` symbolic
 // links are not resolved. A location derived from the program name is
-// exported as KILN_EXEC_PREFIX for the children.
-void relocate_installation(search_paths &paths, const std::vector<cl_decoded_option> &decoded);
+// exported as KILN_EXEC_PREFIX for the children (echoed under the -v of
+// `options`).
+void relocate_installation(search_paths &paths, const std::vector<cl_decoded_option> &decoded,
+                           const kiln_options &options);
 // Reports a KILN_EXEC_PREFIX that cannot serve as the installation's
 // directory (empty, not ending in a separator, not a directory) as an error.
 void report_unusable_exec_prefix();
@@ -114,10 +117,12 @@ using spec_words_evaluator =
 // After the specs files: the machine-description and start-file directories
 // and the sysroot suffixes, as the named specs `specs` say; `words_of`
 // evaluates them (the spec language lies above the search lists). The
-// system root is the one `line` gives.
+// system root is the one `line` gives; --no-sysroot-suffix in `options`
+// turns the suffixes off.
 void add_machine_and_startfile_prefixes(search_paths &paths, const command_line_state &line,
                                         const static_spec_values &specs,
-                                        const spec_words_evaluator &words_of);
+                                        const spec_words_evaluator &words_of,
+                                        const kiln_options &options);
 // The relocated exec prefix gets the machine/version subdirectory.
 void append_machine_suffix_to_exec_prefix(search_paths &paths);
 
@@ -162,9 +167,11 @@ std::string find_file(const search_paths &paths, const multilib_selection &multi
 std::string build_search_list(const path_prefix &list, const multilib_selection &multilib,
                               std::string_view variable_name, bool check_dir, bool do_multilibs);
 
-// Exports the existing candidate directories of `list` as `variable_name`.
+// Exports the existing candidate directories of `list` as `variable_name`
+// (echoed under the -v of `options`).
 void putenv_from_prefixes(const path_prefix &list, const multilib_selection &multilib,
-                          std::string_view variable_name, bool do_multilibs);
+                          std::string_view variable_name, bool do_multilibs,
+                          const kiln_options &options);
 
 // Whether `path` names a directory. With `linker` set, the directories the
 // linker searches by itself (/lib/ and /usr/lib/) do not count.

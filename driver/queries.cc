@@ -24,7 +24,7 @@
 namespace {
 
 // Set by -v and by -###.
-bool verbose() { return global_options.opt_v != 0; }
+bool verbose(const kiln_options &options) { return options.opt_v != 0; }
 
 // What --version prints after its first line.
 constexpr const char *version_notice =
@@ -58,11 +58,11 @@ void print_search_dirs(const installation &run) {
 void print_file_name(const installation &run) {
   std::printf(
       "%s\n",
-      find_file(run.paths, run.multilib.selection, global_options.opt_print_file_name).c_str());
+      find_file(run.paths, run.multilib.selection, run.options.opt_print_file_name).c_str());
 }
 
 void print_prog_name(const installation &run) {
-  const char *name = global_options.opt_print_prog_name;
+  const char *name = run.options.opt_print_prog_name;
   std::optional<std::string> found =
       find_a_file(run.paths.exec_prefixes, run.multilib.selection, name, X_OK, false);
   std::printf("%s\n", found ? found->c_str() : name);
@@ -100,22 +100,23 @@ void print_sysroot_headers_suffix(const installation &run) {
 }
 
 struct installation_query {
-  bool (*asked)();
+  bool (*asked)(const kiln_options &options);
   void (*answer)(const installation &run);
 };
 
 // In the order they are tested: only the first one asked is answered.
 constexpr installation_query installation_queries[] = {
-    {[] { return global_options.opt_print_search_dirs != 0; }, print_search_dirs},
+    {[](const kiln_options &o) { return o.opt_print_search_dirs != 0; }, print_search_dirs},
     // Also set by -print-libkiln-file-name.
-    {[] { return global_options.opt_print_file_name != nullptr; }, print_file_name},
-    {[] { return global_options.opt_print_prog_name != nullptr; }, print_prog_name},
-    {[] { return global_options.opt_print_multi_lib != 0; }, print_multi_lib},
-    {[] { return global_options.opt_print_multi_directory != 0; }, print_multi_directory},
-    {[] { return global_options.opt_print_multiarch != 0; }, print_multiarch},
-    {[] { return global_options.opt_print_sysroot != 0; }, print_sysroot},
-    {[] { return global_options.opt_print_multi_os_directory != 0; }, print_multi_os_directory},
-    {[] { return global_options.opt_print_sysroot_headers_suffix != 0; },
+    {[](const kiln_options &o) { return o.opt_print_file_name != nullptr; }, print_file_name},
+    {[](const kiln_options &o) { return o.opt_print_prog_name != nullptr; }, print_prog_name},
+    {[](const kiln_options &o) { return o.opt_print_multi_lib != 0; }, print_multi_lib},
+    {[](const kiln_options &o) { return o.opt_print_multi_directory != 0; }, print_multi_directory},
+    {[](const kiln_options &o) { return o.opt_print_multiarch != 0; }, print_multiarch},
+    {[](const kiln_options &o) { return o.opt_print_sysroot != 0; }, print_sysroot},
+    {[](const kiln_options &o) { return o.opt_print_multi_os_directory != 0; },
+     print_multi_os_directory},
+    {[](const kiln_options &o) { return o.opt_print_sysroot_headers_suffix != 0; },
      print_sysroot_headers_suffix},
 };
 
@@ -123,16 +124,16 @@ constexpr installation_query installation_queries[] = {
 
 bool answer_installation_query(const installation &run) {
   for (const installation_query &query : installation_queries)
-    if (query.asked()) {
+    if (query.asked(run.options)) {
       query.answer(run);
       return true;
     }
   return false;
 }
 
-void display_help() {
+void display_help(const kiln_options &options) {
   for (const help_text_row &row : driver_help_text) {
-    if (row.only_without_verbose && verbose())
+    if (row.only_without_verbose && verbose(options))
       continue;
     if (row.names_program)
       std::printf(row.text, progname);
@@ -141,11 +142,11 @@ void display_help() {
   }
 }
 
-bool answer_help_request(const command_line_state &line) {
+bool answer_help_request(const command_line_state &line, const kiln_options &options) {
   if (!line.print_help_list)
     return false;
-  display_help();
-  if (verbose()) {
+  display_help(options);
+  if (verbose(options)) {
     separate_from_what_follows();
     return false;
   }
@@ -154,20 +155,20 @@ bool answer_help_request(const command_line_state &line) {
   return true;
 }
 
-bool answer_version_request(const command_line_state &line) {
+bool answer_version_request(const command_line_state &line, const kiln_options &options) {
   if (!line.print_version)
     return false;
   std::printf("%s %s%s\n", progname, KILN_PKGVERSION, KILN_VERSION);
   std::fputs(version_notice, stdout);
-  if (verbose()) {
+  if (verbose(options)) {
     separate_from_what_follows();
     return false;
   }
   return true;
 }
 
-bool answer_verbose_request(const command_line_state &line) {
-  if (!verbose())
+bool answer_verbose_request(const command_line_state &line, const kiln_options &options) {
+  if (!verbose(options))
     return false;
   fnotice(stderr, "Target: %s\n", spec_machine);
   fnotice(stderr, "Configured with: %s\n", KILN_CONFIGURED_WITH);
@@ -182,7 +183,7 @@ void print_bug_report_instructions() {
 }
 
 bool answer_immediate_query(const command_line_state &line, spec_set &specs,
-                            compiler_table &compilers) {
+                            compiler_table &compilers, const kiln_options &options) {
   switch (line.query) {
     case immediate_query::NONE:
       return false;
@@ -193,7 +194,7 @@ bool answer_immediate_query(const command_line_state &line, spec_set &specs,
       std::printf("%s\n", KILN_VERSION);
       return true;
     case immediate_query::DUMPSPECS:
-      dump_specs(specs, stdout);
+      dump_specs(specs, stdout, options);
       return true;
     case immediate_query::COMPLETE:
       compilers.reset_to_builtin();
@@ -204,15 +205,15 @@ bool answer_immediate_query(const command_line_state &line, spec_set &specs,
   return false;
 }
 
-int immediate_answer_status(const command_line_state &line) {
+int immediate_answer_status(const command_line_state &line, const kiln_options &options) {
   // No child has run yet; completions are a shell's, whatever was reported.
-  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1);
+  return line.query == immediate_query::COMPLETE ? 0 : final_exit_status(1, options);
 }
 
 void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs,
-                                   compiler_table &compilers) {
-  answer_immediate_query(line, specs, compilers);
-  host::xexit(immediate_answer_status(line));
+                                   compiler_table &compilers, const kiln_options &options) {
+  answer_immediate_query(line, specs, compilers, options);
+  host::xexit(immediate_answer_status(line, options));
 }
 
 void print_completions(const compiler_table &compilers, const char *prefix) {

@@ -4,11 +4,13 @@
 // asks them in this order once the command line, the specs files, the
 // search prefixes and the multilib are settled; each answer goes to its
 // stream, and a function that returns true has ended the run (the driver
-// then returns 0).
+// then returns 0). The run's option variables (`options`) say which
+// -print- query was asked and whether -v is in force.
 #pragma once
 
 struct command_line_state;
 struct compiler_table;
+struct kiln_options;
 struct multilib_state;
 struct search_paths;
 struct spec_set;
@@ -19,15 +21,16 @@ struct static_spec_values;
 // -dumpspecs lists `specs` (built first if need be); --complete= gives
 // `compilers` the built-in rows for the -x languages.
 bool answer_immediate_query(const command_line_state &line, spec_set &specs,
-                            compiler_table &compilers);
+                            compiler_table &compilers, const kiln_options &options);
 
 // The exit status of a run that answered its immediate query.
-int immediate_answer_status(const command_line_state &line);
+int immediate_answer_status(const command_line_state &line, const kiln_options &options);
 
 // A self spec asked an immediate query: it is answered, and the run ends
 // there, as it would on the command line.
 [[noreturn]] void end_run_with_immediate_answer(const command_line_state &line, spec_set &specs,
-                                                compiler_table &compilers);
+                                                compiler_table &compilers,
+                                                const kiln_options &options);
 
 // The first installation query of the command line, in the fixed order of
 // the queries, answered on standard output from what the run found of the
@@ -37,24 +40,25 @@ struct installation {
   const search_paths &paths;
   multilib_state &multilib;         // chosen already
   const static_spec_values &specs;  // the run's spec texts
+  const kiln_options &options;      // which query is asked
 };
 bool answer_installation_query(const installation &run);
 
 // --help: the help text, and without -v the bug-report lines (true). With
 // -v a newline follows and the run goes on, so that the programs the driver
 // runs print their own help (false).
-bool answer_help_request(const command_line_state &line);
+bool answer_help_request(const command_line_state &line, const kiln_options &options);
 
 // --version: the version banner (true); with -v it is followed by a
 // newline and the run goes on (false).
-bool answer_version_request(const command_line_state &line);
+bool answer_version_request(const command_line_state &line, const kiln_options &options);
 
 // -v: the target, configuration, thread model and version lines on
 // standard error; true when there is no input file.
-bool answer_verbose_request(const command_line_state &line);
+bool answer_verbose_request(const command_line_state &line, const kiln_options &options);
 
 // The --help text on standard output.
-void display_help();
+void display_help(const kiln_options &options);
 
 // The bug-report lines that end a -v --help run, after the other programs
 // have printed their help.

@@ -28,12 +28,12 @@ void fatal_signal(int sig) {
   std::raise(sig);
 }
 
-int final_exit_status(int greatest_child_status) {
+int final_exit_status(int greatest_child_status, const kiln_options &options) {
   if (int failure = host::close_standard_output()) {
     errno = failure;
     error("cannot write to standard output: %m");
   }
   if (!seen_error())
     return 0;
-  return global_options.opt_pass_exit_codes ? greatest_child_status : 1;
+  return options.opt_pass_exit_codes ? greatest_child_status : 1;
 }

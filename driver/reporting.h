@@ -3,6 +3,8 @@
 // fatal signal, and the exit status that the reported errors give.
 #pragma once
 
+struct kiln_options;
+
 // Reports "NAME: <text of errno>" as an error.
 void perror_with_name(const char *name);
 
@@ -15,7 +17,7 @@ void fatal_signal(int sig);
 
 // Ends the driver's own output and gives the status to exit with. Standard
 // output is closed first: a failed write or close is reported as an error.
-// Then 0 when no error was reported, else 1, or under -pass-exit-codes
-// `greatest_child_status`, the largest exit status of a failed child (1
-// when none failed).
-int final_exit_status(int greatest_child_status);
+// Then 0 when no error was reported, else 1, or under the -pass-exit-codes
+// of `options` `greatest_child_status`, the largest exit status of a failed
+// child (1 when none failed).
+int final_exit_status(int greatest_child_status, const kiln_options &options);

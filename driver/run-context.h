@@ -2,8 +2,13 @@
 // driver_main creates and passes on, in the order a run uses them. What
 // must be reachable from a signal handler or an exit handler (the
 // temporary-file registries of driver/temp-files.h) stays process-wide.
+// So does one pointer into the run: global_dc (diagnostics/diagnostic.h)
+// names the run's diagnostic context while the run lasts, because the fatal
+// path (fatal_error, pfatal_with_name) and the signal and exit handlers
+// report through it and cannot be handed the run.
 #pragma once
 
+#include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/command-runner.h"
 #include "driver/compare-debug-state.h"
@@ -15,18 +20,31 @@
 #include "driver/spec-eval.h"
 #include "driver/specs.h"
 #include "driver/switch-index.h"
-
-struct kiln_options;
+#include "driver/temp-files.h"
+#include "options/opts.h"
 
 struct run_context {
-  explicit run_context(const kiln_options &options)
+  run_context()
       : processes(options, line),
         echoes(line),
         runner(line, processes, echoes),
         evaluator(runner, file_guards, sequence, specs, compilers, line, switch_index,
-                  compare_debug, paths, multilib.selection, *this) {}
+                  compare_debug, paths, multilib.selection, options, options_set, *this) {
+    report_failed_removals_under(&options);
+  }
+  // What the run leaves to delete goes now, while its options (-v) and its
+  // diagnostic context still hold; the exit handler then finds nothing left.
+  ~run_context() {
+    delete_temp_files();
+    report_failed_removals_under(nullptr);
+  }
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
+
+  kiln_options options{};                   // the option variables the table's rows set
+  kiln_options options_set{};               // which of them were given explicitly
+  diagnostic_context diagnostics;           // message counts and reporting settings
+  scoped_global_dc reporting{diagnostics};  // global_dc names `diagnostics` meanwhile
 
   command_line_state line;               // the switches, the inputs, the driver's settings
   compare_debug_state compare_debug;     // the compare-debug phase and its two switch sets

@@ -317,7 +317,7 @@ const char *linker_option_escape(command_line_state &line, const char *spec, con
 int run_collected_command(spec_evaluator &ev) {
   kiln_assert(!ev.state.processing_spec_function);
   command_group group = build_command_group(ev.paths, ev.multilib, std::move(ev.state.argbuf),
-                                            global_options.opt_wrapper);
+                                            ev.options.opt_wrapper);
   group.temp_base = ev.temp_filename;
   ev.state.argbuf.clear();
   ++ev.sequence.execution_count;
@@ -330,11 +330,11 @@ int end_of_command_line(spec_evaluator &ev) {
   end_going_arg(ev);
   std::vector<std::string> &argbuf = ev.state.argbuf;
   if (!argbuf.empty() && argbuf.back() == "|") {
-    if (global_options.opt_pipe)
+    if (ev.options.opt_pipe)
       return 0;  // the next line joins this one in a pipeline
     argbuf.pop_back();
   }
-  set_collect_kiln_options(ev.line);
+  set_collect_kiln_options(ev.line, ev.options);
   if (!argbuf.empty())
     if (int value = run_collected_command(ev))
       return value;
@@ -548,7 +548,7 @@ int run_spec(spec_evaluator &ev, const char *spec) {
   std::vector<std::string> &argbuf = ev.state.argbuf;
   if (!argbuf.empty() && argbuf.back() == "|")
     argbuf.pop_back();
-  set_collect_kiln_options(ev.line);
+  set_collect_kiln_options(ev.line, ev.options);
   return argbuf.empty() ? 0 : run_collected_command(ev);
 }
 
@@ -571,7 +571,8 @@ void add_machine_and_startfile_prefixes(spec_evaluator &ev) {
         if (evaluate_spec_words(ev, spec) != 0)
           return std::nullopt;
         return ev.state.argbuf;
-      });
+      },
+      ev.options);
 }
 
 int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
@@ -643,7 +644,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
             p = temp_name_escape(ev, spec, p, c);
             break;
           case '|':
-            if (global_options.opt_pipe) {
+            if (ev.options.opt_pipe) {
               append(ev, "-");
               ev.state.delete_this_arg = 0;
               p = skip_pipe_suffix(p);
@@ -652,7 +653,7 @@ int scan_spec_text(spec_evaluator &ev, const char *spec, int inswitch,
             }
             break;
           case 'm':
-            if (global_options.opt_pipe)
+            if (ev.options.opt_pipe)
               p = skip_pipe_suffix(p);
             else
               p = temp_name_escape(ev, spec, p, 'g');
@@ -834,12 +835,12 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
                     &option.canonical_form[1], false, true);
         break;
       default:
-        read_cmdline_option(&global_options, &global_options_set, &option, 0, CLASS_DRIVER,
-                            &handlers, global_dc);
+        read_cmdline_option(&ev.options, &ev.options_set, &option, 0, CLASS_DRIVER, &handlers,
+                            global_dc);
         break;
     }
     if (ev.line.query != immediate_query::NONE)
-      end_run_with_immediate_answer(ev.line, ev.specs, ev.compilers);
+      end_run_with_immediate_answer(ev.line, ev.specs, ev.compilers, ev.options);
   }
   // A switch that the specs themselves add (such as -pthread for -fopenmp)
   // is one the built-in specs may accept, even when the option table does

@@ -23,6 +23,7 @@ struct command_line_state;
 struct compare_debug_state;
 struct compiler_table;
 struct file_guard_state;
+struct kiln_options;
 struct main_sequence_state;
 struct multilib_selection;
 struct run_context;
@@ -69,7 +70,8 @@ struct spec_nesting_state {
 // name the intermediate files that -save-temps keeps, the main
 // sequence's bookkeeping: the current input and what each input gives the
 // linker, the run's specs and compiler table (which %:include extends), its
-// search lists and its multilib. The run's context
+// search lists and its multilib; and the run's option variables, which self
+// specs set. The run's context
 // (driver/run-context.h) holds one and passes it to everything that
 // evaluates specs; a test makes its own with a runner that records.
 struct spec_evaluator : condition_host, spec_function_host {
@@ -77,7 +79,8 @@ struct spec_evaluator : condition_host, spec_function_host {
                  main_sequence_state &sequence, spec_set &specs, compiler_table &compilers,
                  command_line_state &line, switch_name_index &switch_index,
                  compare_debug_state &compare_debug, search_paths &paths,
-                 const multilib_selection &multilib, run_context &run)
+                 const multilib_selection &multilib, kiln_options &options,
+                 kiln_options &options_set, run_context &run)
       : runner(&runner),
         file_guards(file_guards),
         sequence(sequence),
@@ -88,6 +91,8 @@ struct spec_evaluator : condition_host, spec_function_host {
         compare_debug(compare_debug),
         paths(paths),
         multilib(multilib),
+        options(options),
+        options_set(options_set),
         run(run) {}
 
   spec_eval_state state;
@@ -105,6 +110,8 @@ struct spec_evaluator : condition_host, spec_function_host {
   compare_debug_state &compare_debug;  // the phase, and the other switch set
   search_paths &paths;                 // where programs and files are found
   const multilib_selection &multilib;  // the subdirectories of the file lookups, %I, %M
+  kiln_options &options;               // the option variables (-pipe, -wrapper, -v)
+  kiln_options &options_set;           // which of them were given
   // The run, whose option handlers read the options that a self spec gives.
   run_context &run;
 
@@ -123,6 +130,7 @@ struct spec_evaluator : condition_host, spec_function_host {
   const search_paths &search_lists() const override { return paths; }
   spec_set &run_specs() override { return specs; }
   compiler_table &run_compilers() override { return compilers; }
+  const kiln_options &option_values() const override { return options; }
   const std::vector<std::string> &words_of(const char *spec) override;
   const multilib_selection &chosen_multilib() const override { return multilib; }
 };

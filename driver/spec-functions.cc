@@ -216,9 +216,9 @@ spec_function_result include_spec_function(spec_function_host &host,
   const multilib_selection &multilib = host.chosen_multilib();
   std::optional<std::string> found =
       find_a_file(paths.startfile_prefixes, multilib, args[0], R_OK, true);
-  if (std::optional<specs_error> error =
-          read_specs({host.run_specs(), host.run_compilers(), paths, multilib},
-                     found ? found->c_str() : args[0].c_str(), false, false))
+  if (std::optional<specs_error> error = read_specs(
+          {host.run_specs(), host.run_compilers(), paths, multilib, host.option_values()},
+          found ? found->c_str() : args[0].c_str(), false, false))
     fatal_specs_error(*error);
   return std::nullopt;
 }

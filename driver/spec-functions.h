@@ -15,6 +15,7 @@
 struct command_line_state;
 struct compare_debug_state;
 struct compiler_table;
+struct kiln_options;
 struct main_sequence_state;
 struct multilib_selection;
 struct search_paths;
@@ -43,6 +44,8 @@ class spec_function_host {
   virtual spec_set &run_specs() = 0;
   // The run's compiler table, to which %:include may add rows.
   virtual compiler_table &run_compilers() = 0;
+  // The run's option variables.
+  virtual const kiln_options &option_values() const = 0;
   // Evaluates `spec` from a fresh state; the words of its last command line,
   // the argument in progress ended.
   virtual const std::vector<std::string> &words_of(const char *spec) = 0;

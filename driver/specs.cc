@@ -76,8 +76,6 @@ constexpr static_spec_binding static_specs[] = {
 };
 static_assert(std::size(static_specs) == 45);
 
-bool verbose() { return global_options.opt_v != 0; }
-
 // A file that %include's itself would never end.
 constexpr int max_include_depth = 100;
 
@@ -248,7 +246,7 @@ class specs_file_reader {
       return read_specs(into_, found->c_str(), false, user_file_);
     if (!missing_is_fine)
       return read_specs(into_, name.c_str(), false, user_file_);
-    if (verbose())
+    if (into_.options.opt_v)
       fnotice(stderr, "could not find specs file %s\n", name.c_str());
     return std::nullopt;
   }
@@ -279,7 +277,7 @@ class specs_file_reader {
     if (find_spec(specs_, new_name))
       return specs_error{in_notation(filename_) + ": attempt to rename spec " + quoted(old_name) +
                          " to already defined spec " + quoted(new_name)};
-    if (verbose())
+    if (into_.options.opt_v)
       fnotice(stderr, "rename spec %s to %s\n", old_name.c_str(), new_name.c_str());
     set_spec(specs_, new_name, text_or_empty(old_spec->text()), user_file_);
     *old_spec->value_slot = "";
@@ -353,10 +351,10 @@ const char *lookup_spec_text(const spec_set &specs, std::string_view name) {
   return entry ? text_or_empty(entry->text()) : nullptr;
 }
 
-void init_spec(spec_set &specs) {
+void init_spec(spec_set &specs, const kiln_options &options) {
   if (!specs.list.empty())
     return;
-  if (verbose())
+  if (options.opt_v)
     fnotice(stderr, "Using built-in specs.\n");
   build_static_list(specs);
   for (const extra_spec &extra : extra_specs_1) {
@@ -382,8 +380,9 @@ void set_spec(spec_set &specs, std::string_view name, std::string_view text, boo
   entry->from_user_file = user_file;
 }
 
-std::optional<specs_error> load_specs(const char *filename, std::string &text) {
-  if (verbose())
+std::optional<specs_error> load_specs(const char *filename, std::string &text,
+                                      const kiln_options &options) {
+  if (options.opt_v)
     fnotice(stderr, "Reading specs from %s\n", filename);
   int fd = open(filename, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -455,7 +454,7 @@ std::optional<specs_error> read_specs(const specs_reading &into, const char *fil
     int &depth_;
   } level(specs.include_depth);
   std::string text;
-  if (std::optional<specs_error> error = load_specs(filename, text))
+  if (std::optional<specs_error> error = load_specs(filename, text, into.options))
     return error;
   return specs_file_reader(into, filename, text, main_file, user_file).read();
 }
@@ -469,8 +468,8 @@ void fatal_specs_error(const specs_error &error) {
   fatal_error(error.message.c_str());
 }
 
-void dump_specs(spec_set &specs, FILE *stream) {
-  init_spec(specs);
+void dump_specs(spec_set &specs, FILE *stream, const kiln_options &options) {
+  init_spec(specs, options);
   for (const spec_entry *entry : specs.list)
     std::fprintf(stream, "*%.*s:\n%s\n\n", int(entry->spec_name.size()), entry->spec_name.data(),
                  text_or_empty(entry->text()));

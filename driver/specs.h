@@ -23,6 +23,8 @@ struct search_paths;
 
 struct compiler_table;
 
+struct kiln_options;
+
 // One named spec.
 struct spec_entry {
   std::string_view spec_name;
@@ -65,8 +67,9 @@ spec_entry *find_spec(const spec_set &specs, std::string_view name);
 // variable is not set), or null when no spec has that name.
 const char *lookup_spec_text(const spec_set &specs, std::string_view name);
 
-// Builds the list from the built-in values, unless it exists already.
-void init_spec(spec_set &specs);
+// Builds the list from the built-in values, unless it exists already (and
+// says so under the -v of `options`).
+void init_spec(spec_set &specs, const kiln_options &options);
 
 // Defines or replaces the spec `name`. A text that begins with '+' and a
 // white-space character is appended to the old text, without the '+'.
@@ -89,8 +92,9 @@ struct specs_error {
 
 // Sets `text` to the text of the file `filename` up to its first NUL byte,
 // with its line ends made newlines; the error when the file cannot be read
-// or is too long.
-[[nodiscard]] std::optional<specs_error> load_specs(const char *filename, std::string &text);
+// or is too long. Under the -v of `options` the file is named first.
+[[nodiscard]] std::optional<specs_error> load_specs(const char *filename, std::string &text,
+                                                    const kiln_options &options);
 
 // The position after the blanks, newlines and '#' comment lines at `pos`;
 // of three newlines in a row it stops at the second.
@@ -105,6 +109,7 @@ struct specs_reading {
   compiler_table &compilers;
   const search_paths &paths;
   const multilib_selection &multilib;
+  const kiln_options &options;  // under -v, the files read, renames, missing includes are named
 };
 
 // Reads the specs file `filename` into `into`. The installation's own files
@@ -116,4 +121,4 @@ struct specs_reading {
 
 // The -dumpspecs listing: builds the list if needed, then prints every named
 // spec in list order and the link command, as a specs file that reads back.
-void dump_specs(spec_set &specs, FILE *stream);
+void dump_specs(spec_set &specs, FILE *stream, const kiln_options &options);

@@ -40,6 +40,8 @@ struct listed_names {
 };
 listed_names always_delete_names, failure_delete_names;
 
+std::atomic<const kiln_options *> removal_reporting_options{nullptr};
+
 void push(std::atomic<const temp_queue_entry *> &queue, listed_names &names, const char *name) {
   auto [it, added] = names.generation_of.try_emplace(name, names.generation.load());
   if (!added && it->second == names.generation.load())
@@ -71,8 +73,13 @@ void delete_if_ordinary(const char *name) {
     return;
   // The clean-up at exit may run while a fatal error is being reported;
   // reporting again then would re-enter the diagnostics, so it stays silent.
-  if (global_options.opt_v && global_dc->reentry_depth == 0)
+  const kiln_options *options = removal_reporting_options.load();
+  if (options && options->opt_v && global_dc->reentry_depth == 0)
     error("%s: %m", name);
+}
+
+void report_failed_removals_under(const kiln_options *options) {
+  removal_reporting_options.store(options);
 }
 
 void delete_temp_files() {

@@ -7,14 +7,23 @@
 #include <string>
 #include <string_view>
 
+struct kiln_options;
+
 // Registers `name` for deletion at the end (`always`) and/or when the
 // current step fails (`on_failure`); a name is listed at most once in each.
 // "-" (standard input or output) is never registered.
 void record_temp_file(const char *name, bool always, bool on_failure);
 
-// Removes `name` when it is a regular file; under -v a failed removal is
-// reported as an error.
+// Removes `name` when it is a regular file; under the -v of the options
+// given to report_failed_removals_under, a failed removal is reported as an
+// error.
 void delete_if_ordinary(const char *name);
+
+// The option variables whose -v decides whether a failed removal is
+// reported; null (the start) reports none. The run sets its own for as long
+// as it lasts: the signal and exit handlers delete files too, so this
+// belongs to the registries, which are process-wide for them.
+void report_failed_removals_under(const kiln_options *options);
 
 // Deletes every file of the always-delete list, newest first, and empties it.
 void delete_temp_files();

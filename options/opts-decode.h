@@ -33,6 +33,14 @@ struct cl_decoded_option {
 };
 
 // Texts that decoding and handling build; they live until the process ends.
+// The store stays process-wide, unlike the run's option variables: the
+// decoder, the option handlers and, in the driver, the language driver, the
+// multilib code and the spec evaluator all save into it, most of them from
+// functions that are given no run, and what they save (decoded records,
+// switch arguments, option values) is kept by pointer for as long as the
+// process runs. A store of the run's would have to be passed to every one
+// of them. It holds no setting a later run reads; a process that runs the
+// driver's code many times (a fuzz target) empties it with clear().
 extern host::string_store opts_obstack;
 
 // The row for `input` (an argument without its first "-"), or OPTION_UNKNOWN.

@@ -3,8 +3,6 @@
 #include "diagnostics/diagnostic.h"
 #include "options/options.h"
 
-kiln_options global_options;
-kiln_options global_options_set;
 const kiln_options global_options_init{};
 
 void init_options_struct(kiln_options *opts, kiln_options *opts_set) {

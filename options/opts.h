@@ -1,6 +1,8 @@
 // Option state: `kiln_options`, the structure of every option variable that a
-// row of the option table can set, its three process-wide instances, and the
-// handlers for common and target options as the driver reaches them.
+// row of the option table can set, its initial values, and the handlers for
+// common and target options as the driver reaches them. A run holds its own
+// pair: the current values and which were given explicitly (non-zero once
+// given); the driver's run context owns them.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +39,9 @@ struct kiln_options {
   uint64_t opt_target_flags;  // the 64-bit target flag rows, a bit each
 };
 
-extern kiln_options global_options;      // current values
-extern kiln_options global_options_set;  // non-zero once given explicitly
 extern const kiln_options global_options_init;
 
-// Creates the option string store and resets both structures.
+// Resets both structures: the values to their initial ones, nothing given.
 void init_options_struct(kiln_options *opts, kiln_options *opts_set);
 
 // The common handler: in the driver it only sees rows that are both driver

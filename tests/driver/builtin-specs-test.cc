@@ -12,17 +12,21 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/compilers.h"
 #include "driver/specs.h"
+#include "options/opts.h"
 #include "tests/driver/driver-state-support.h"
 
 namespace {
 
 class BuiltinSpecsTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
-    init_spec(specs_);
+    init_spec(specs_, kiln_options{});
   }
 
   // The row that lookup finds for `key`: the last one with that key.

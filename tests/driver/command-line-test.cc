@@ -53,11 +53,15 @@ class CommandLineTest : public testing::Test {
     reset_driver_state();
     fresh_run();
   }
-  // A run of its own for the next command line; the options stay as they are.
-  void fresh_run() { run_.emplace(global_options); }
+  // A run of its own for the next command line, with the options' defaults.
+  void fresh_run() {
+    run_.emplace();
+    init_options_struct(&run_->options, &run_->options_set);
+  }
 
   command_line_state &line() { return run_->line; }
   compare_debug_state &compare_debug() { return run_->compare_debug; }
+  kiln_options &options() { return run_->options; }
 
   static void touch(const std::string &name) { std::ofstream(name) << "x"; }
 
@@ -66,11 +70,11 @@ class CommandLineTest : public testing::Test {
   std::string record(std::vector<std::string> args, bool capture = true) {
     std::vector<cl_decoded_option> decoded = decode_for_driver(args, args_);
     if (!capture) {
-      process_command(*run_, decoded);
+      process_command(*run_, decoded, run_->options, run_->options_set);
       return "";
     }
     testing::internal::CaptureStderr();
-    process_command(*run_, decoded);
+    process_command(*run_, decoded, run_->options, run_->options_set);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -123,7 +127,7 @@ TEST_F(CommandLineTest, SavesSwitchesWithTheirAcceptanceAndTableMark) {
       {"static-libkiln", {}, true, true},
   });
   EXPECT_TRUE(line().have_c);
-  EXPECT_EQ(global_options.opt_pipe, 0);
+  EXPECT_EQ(options().opt_pipe, 0);
   EXPECT_EQ(line().user_specs, std::vector<std::string>{"my.specs"});
   EXPECT_EQ(inputs(), (std::vector<std::pair<std::string, std::string>>{{"main.d", "(none)"}}));
 }
@@ -138,7 +142,7 @@ TEST_F(CommandLineTest, OutputIsOneSwitchWhateverItsSpelling) {
     SCOPED_TRACE(spelling[0]);
     expect_switches({{"o", {"out.elf"}, false, true}});
     EXPECT_TRUE(line().have_o);
-    EXPECT_STREQ(global_options.opt_o, "out.elf");
+    EXPECT_STREQ(options().opt_o, "out.elf");
   }
 }
 
@@ -249,13 +253,13 @@ TEST_F(CommandLineTest, DriverSettingsAndMembers) {
   record({"-###", "-###", "--sysroot=/sys", "-print-prog-name=as", "-print-prog-name=ld",
           "-print-libkiln-file-name", "-pass-exit-codes", "-wrapper", "gdb,--args"});
   EXPECT_EQ(line().verbose_only_flag, 2);
-  EXPECT_EQ(global_options.opt_v, 1);
+  EXPECT_EQ(options().opt_v, 1);
   EXPECT_EQ(line().target_system_root, "/sys");
   EXPECT_TRUE(line().target_system_root_changed);
-  EXPECT_STREQ(global_options.opt_print_prog_name, "ld");
-  EXPECT_STREQ(global_options.opt_print_file_name, "libkiln.a");
-  EXPECT_EQ(global_options.opt_pass_exit_codes, 1);
-  EXPECT_STREQ(global_options.opt_wrapper, "gdb,--args");
+  EXPECT_STREQ(options().opt_print_prog_name, "ld");
+  EXPECT_STREQ(options().opt_print_file_name, "libkiln.a");
+  EXPECT_EQ(options().opt_pass_exit_codes, 1);
+  EXPECT_STREQ(options().opt_wrapper, "gdb,--args");
   EXPECT_TRUE(line().switches.empty());  // none of these is saved
 }
 
@@ -328,10 +332,11 @@ TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
 
 TEST_F(CommandLineTest, EachRunRecordsIntoItsOwnCommandLine) {
   record({"-O2", "-fcompare-debug"});
-  run_context other(global_options);
+  run_context other;
+  init_options_struct(&other.options, &other.options_set);
   std::vector<std::string> storage;
   std::vector<cl_decoded_option> decoded = decode_for_driver({"-g"}, storage);
-  process_command(other, decoded);
+  process_command(other, decoded, other.options, other.options_set);
   expect_switches({{"O2", {}, false, true}, {"fcompare-debug=-gtoggle", {}, false, true}});
   EXPECT_EQ(compare_debug().compare_debug, COMPARE_DEBUG_FIRST);
   ASSERT_EQ(other.line.switches.size(), 1u);
@@ -366,10 +371,11 @@ TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequenc
 }
 
 TEST_F(CommandLineTest, BOptionsGoToTheSearchListsOfTheirRun) {
-  run_context run(global_options);
+  run_context run;
+  init_options_struct(&run.options, &run.options_set);
   std::vector<std::string> storage;
   std::vector<cl_decoded_option> decoded = decode_for_driver({"-Bone/", "-B", "two/"}, storage);
-  process_command(run, decoded);
+  process_command(run, decoded, run.options, run.options_set);
   // A self spec's -B reaches the run through the run's evaluator.
   do_self_spec(run.evaluator, "-Bthree/");
   for (const path_prefix *list :

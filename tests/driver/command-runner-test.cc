@@ -52,7 +52,7 @@ TEST_F(CommandRunnerTest, ACompilationIsTwoGroupsLinkedByTheirTemporaryFile) {
 
 TEST_F(CommandRunnerTest, UnderPipeTheStagesAreOneGroup) {
   switches({"c", "pipe"});
-  global_options.opt_pipe = 1;
+  options.opt_pipe = 1;
   ASSERT_EQ(run_spec(evaluator, compiler_spec()), 0);
   ASSERT_EQ(runner.groups.size(), 1u);
   const std::vector<command> &stages = runner.groups[0].commands;
@@ -64,7 +64,7 @@ TEST_F(CommandRunnerTest, UnderPipeTheStagesAreOneGroup) {
 }
 
 TEST_F(CommandRunnerTest, TheWrapperGoesInFrontOfEachCommand) {
-  global_options.opt_wrapper = "gdb,--args";
+  options.opt_wrapper = "gdb,--args";
   ASSERT_EQ(run_spec(evaluator, "first a\nsecond b"), 0);
   EXPECT_EQ(runner.argument_vectors(),
             (std::vector<std::vector<std::string>>{{"gdb", "--args", "first", "a"},
@@ -104,7 +104,7 @@ TEST_F(CommandRunnerTest, TheProcessRunnerJudgesHowTheCommandsEnded) {
       group.commands.push_back({stage[0], stage, false});
     return group;
   };
-  process_runner processes(global_options, line);
+  process_runner processes(options, line);
   EXPECT_EQ(processes.run(group_of({{"true"}})), 0);
   EXPECT_EQ(processes.greatest_status(), 1);
   // A failed stage fails the group; the greatest status is kept.
@@ -112,7 +112,7 @@ TEST_F(CommandRunnerTest, TheProcessRunnerJudgesHowTheCommandsEnded) {
   EXPECT_EQ(processes.run(group_of({{"sh", "-c", "exit 2"}, {"cat"}})), -1);
   EXPECT_EQ(processes.greatest_status(), 3);
   // Under -v the group is shown as it is, unquoted, before it runs.
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(processes.run(group_of({{"true", "a b"}, {"cat"}})), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), " true a b |\n cat\n");

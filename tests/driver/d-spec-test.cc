@@ -20,6 +20,8 @@ using forms = std::vector<std::string>;
 
 class DSpecTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override { reset_driver_state(); }
 
   // Decodes "kiln" followed by `args` into decoded_.

@@ -20,7 +20,6 @@
 #include "options/opts.h"
 
 inline void reset_driver_state() {
-  init_options_struct(&global_options, &global_options_set);
   diagnostic_initialize(global_dc, 0);
   host::set_std_prefix(KILN_PREFIX);
   delete_temp_files();

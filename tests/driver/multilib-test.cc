@@ -43,6 +43,8 @@ constexpr const char *four_variant_matches = "mlittle mlittle;msoft-float msoft-
 
 class MultilibTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   // Starts from fresh specs (again, for each case of a table).
   void SetUp() override {
     reset_driver_state();
@@ -50,7 +52,7 @@ class MultilibTest : public testing::Test {
     line = command_line_state{};
     specs_ = std::make_unique<spec_set>();
     assemble_multilib_specs(specs_->vars);
-    init_spec(*specs_);
+    init_spec(*specs_, kiln_options{});
   }
 
   // The multilib specs as a specs file would set them.

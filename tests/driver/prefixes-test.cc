@@ -84,16 +84,20 @@ void make_file(const std::string &path, mode_t mode) {
 
 class PrefixesTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  run_context run{global_options};  // the command line, with its system root
+  run_context run;  // the command line, with its system root
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
   compiler_table &compilers = run.compilers;
-  spec_evaluator evaluator{runner,   guards,           sequence,          specs, compilers,
-                           run.line, run.switch_index, run.compare_debug, paths, multilib,
+  kiln_options &options = run.options;
+  spec_evaluator evaluator{runner,    guards,   sequence,         specs,
+                           compilers, run.line, run.switch_index, run.compare_debug,
+                           paths,     multilib, options,          run.options_set,
                            run};
 
   void SetUp() override {
@@ -358,13 +362,13 @@ TEST_F(PrefixesTest, SearchListsJoinCandidatesWithTheHostSeparator) {
 TEST_F(PrefixesTest, XputenvSetsTheVariableAndEchoesItUnderVerbose) {
   ScopedEnv variable("KILN_PREFIXES_TEST", nullptr);
   testing::internal::CaptureStderr();
-  xputenv("KILN_PREFIXES_TEST=quiet");
+  xputenv("KILN_PREFIXES_TEST=quiet", options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), "quiet");
 
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
-  xputenv("KILN_PREFIXES_TEST=a=b c");
+  xputenv("KILN_PREFIXES_TEST=a=b c", options);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "KILN_PREFIXES_TEST=a=b c\n");
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), "a=b c");
 }
@@ -375,7 +379,7 @@ TEST_F(PrefixesTest, PutenvFromPrefixesExportsExistingDirectories) {
   add(paths.startfile_prefixes, root_ + "/lib/", SUFFIX_AND_PLAIN);
   add(paths.startfile_prefixes, root_ + "/gone/", SUFFIX_AND_PLAIN);
   multilib.multilib_dir = "m";
-  putenv_from_prefixes(paths.startfile_prefixes, multilib, "KILN_PREFIXES_TEST", true);
+  putenv_from_prefixes(paths.startfile_prefixes, multilib, "KILN_PREFIXES_TEST", true, options);
   // Both passes: with the multilib directory, then without it.
   EXPECT_STREQ(std::getenv("KILN_PREFIXES_TEST"), (root_ + "/lib/m/:" + root_ + "/lib/").c_str());
 }
@@ -408,7 +412,7 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
     SCOPED_TRACE(c.what);
     reset_state();
     unsetenv("KILN_EXEC_PREFIX");
-    relocate_installation(paths, decode(expand(c.args, root_)));
+    relocate_installation(paths, decode(expand(c.args, root_)), options);
     const std::string exec = expand(c.exec_prefix, root_);
     const std::string dir = exec.substr(0, exec.size() - std::string("lib/kiln/").size());
     EXPECT_EQ(paths.kiln_exec_prefix, exec);
@@ -418,7 +422,7 @@ TEST_F(RelocationTest, DriverLocationGivesTheInstallationAndIsExported) {
 }
 
 TEST_F(RelocationTest, RelocatedDirectoriesComeFirstAndTheToolDirectoryFollows) {
-  relocate_installation(paths, decode({root_ + "/bin/kiln"}));
+  relocate_installation(paths, decode({root_ + "/bin/kiln"}), options);
   add_relocated_prefixes(paths);
   add_standard_prefixes(paths);
   const std::string tooldir = "$T/bin/../lib/kiln/" + M + "../../../../" + J;
@@ -433,7 +437,7 @@ TEST_F(RelocationTest, RelocatedDirectoriesComeFirstAndTheToolDirectoryFollows) 
 
 TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
   ScopedEnv variable("KILN_EXEC_PREFIX", "/kiln-env/lib/kiln/");
-  relocate_installation(paths, decode({root_ + "/bin/kiln"}));
+  relocate_installation(paths, decode({root_ + "/bin/kiln"}), options);
   EXPECT_EQ(paths.kiln_exec_prefix, "/kiln-env/lib/kiln/");
   EXPECT_EQ(paths.kiln_libexec_prefix, "/kiln-env/lib/kiln/../../libexec/kiln/");
   add_relocated_prefixes(paths);
@@ -450,7 +454,7 @@ TEST_F(RelocationTest, ExecPrefixFromTheEnvironmentIsTakenAsItIs) {
 
 TEST_F(RelocationTest, EnvironmentPrefixInItsConfiguredPlaceKeepsTheConfiguredLibexec) {
   ScopedEnv variable("KILN_EXEC_PREFIX", standard_exec_prefix);
-  relocate_installation(paths, decode({root_ + "/bin/kiln"}));
+  relocate_installation(paths, decode({root_ + "/bin/kiln"}), options);
   EXPECT_EQ(paths.kiln_exec_prefix, standard_exec_prefix);
   EXPECT_EQ(paths.kiln_libexec_prefix, standard_libexec_prefix);
 }
@@ -459,7 +463,8 @@ TEST_F(RelocationTest, DriverInItsConfiguredPlaceUsesTheConfiguredDirectories) {
   ScopedEnv kiln("KILN_ROOT", root_.c_str());
   ScopedEnv asmlink("ASMLINK_ROOT", (root_ + "/asm").c_str());
   relocate_installation(
-      paths, decode({std::string(standard_bindir_prefix) + "kiln", "-no-canonical-prefixes"}));
+      paths, decode({std::string(standard_bindir_prefix) + "kiln", "-no-canonical-prefixes"}),
+      options);
   EXPECT_FALSE(paths.kiln_exec_prefix);
   EXPECT_EQ(std::getenv("KILN_EXEC_PREFIX"), nullptr);
   add_relocated_prefixes(paths);
@@ -627,7 +632,7 @@ TEST_F(PrefixesTest, SysrootSuffixSpecsGiveOneWordOrAnError) {
     specs.vars = builtin_static_specs;
     specs.vars.sysroot_suffix_spec = c.suffix_spec;
     specs.vars.sysroot_hdrs_suffix_spec = c.hdrs_spec;
-    global_options.opt_no_sysroot_suffix = c.no_sysroot_suffix;
+    options.opt_no_sysroot_suffix = c.no_sysroot_suffix;
     testing::internal::CaptureStderr();
     add_machine_and_startfile_prefixes(evaluator);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages);

@@ -84,11 +84,11 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   recording_runner other_runner;
   file_guard_state other_guards;
   main_sequence_state other_sequence;
-  run_context other_run(global_options);
+  run_context other_run;
   spec_evaluator other(other_runner, other_guards, other_sequence, other_run.specs,
                        other_run.compilers, other_run.line, other_run.switch_index,
                        other_run.compare_debug, other_run.paths, other_run.multilib.selection,
-                       other_run);
+                       other_run.options, other_run.options_set, other_run);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);
@@ -104,7 +104,7 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   EXPECT_EQ(sequence.execution_count, 1);
   EXPECT_EQ(other_sequence.execution_count, 1);
   // And its own specs.
-  init_spec(other_run.specs);
+  init_spec(other_run.specs, other_run.options);
   set_spec(specs, "asm", "my-asm", false);
   set_spec(other_run.specs, "asm", "their-asm", false);
   set_spec(other_run.specs, "theirs", "only-theirs", false);
@@ -289,7 +289,7 @@ TEST_F(SpecEvalTest, LivenessIsLinearAndExact) {
 
 TEST_F(SpecEvalTest, EchoUnderHashes) {
   line.verbose_only_flag = 1;
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   echo_runner echoes(line);
   evaluator.runner = &echoes;
   testing::internal::CaptureStderr();
@@ -307,8 +307,8 @@ TEST_F(SpecEvalTest, EchoUnderHashes) {
 
 TEST_F(SpecEvalTest, PipelinesUnderPipe) {
   line.verbose_only_flag = 1;
-  global_options.opt_v = 1;
-  global_options.opt_pipe = 1;
+  options.opt_v = 1;
+  options.opt_pipe = 1;
   echo_runner echoes(line);
   evaluator.runner = &echoes;
   testing::internal::CaptureStderr();

@@ -39,16 +39,20 @@ std::string fatal(const std::string &message) {
 
 class SpecFunctionsTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
-  run_context run{global_options};  // the command line the functions read
+  run_context run;  // the command line the functions read
   search_paths &paths = run.paths;
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
   compiler_table &compilers = run.compilers;
-  spec_evaluator evaluator{runner,   guards,           sequence,          specs, compilers,
-                           run.line, run.switch_index, run.compare_debug, paths, multilib,
+  kiln_options &options = run.options;
+  spec_evaluator evaluator{runner,    guards,   sequence,         specs,
+                           compilers, run.line, run.switch_index, run.compare_debug,
+                           paths,     multilib, options,          run.options_set,
                            run};
 
   void SetUp() override { reset_driver_state(); }

@@ -127,13 +127,13 @@ TEST_F(SpecsFileLimitsTest, AFileThatIncludesItselfEnds) {
   write("self.specs", "%include <" + path + ">\n");
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<specs_error> error =
-        read_specs({specs, compilers, paths, multilib}, path.c_str(), false, false);
+        read_specs({specs, compilers, paths, multilib, options}, path.c_str(), false, false);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, path + ": specs files included more than 100 levels deep");
   }
   // Every level was counted down: a file that includes another still reads.
   std::string other = write("other.specs", "*other:\nfrom the other file\n\n");
-  EXPECT_FALSE(read_specs({specs, compilers, paths, multilib},
+  EXPECT_FALSE(read_specs({specs, compilers, paths, multilib, options},
                           write("first.specs", "%include <" + other + ">\n").c_str(), false,
                           false));
   EXPECT_STREQ(lookup_spec_text(specs, "other"), "from the other file");
@@ -141,7 +141,7 @@ TEST_F(SpecsFileLimitsTest, AFileThatIncludesItselfEnds) {
 
 TEST_F(SpecsFileLimitsTest, ReadingStopsAtTheFirstNulOfADevice) {
   std::string text = "untouched";
-  EXPECT_FALSE(load_specs("/dev/zero", text));
+  EXPECT_FALSE(load_specs("/dev/zero", text, options));
   EXPECT_EQ(text, "");
 }
 

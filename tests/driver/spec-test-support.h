@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
@@ -30,9 +31,9 @@ class SpecFixture : public testing::Test {
     // A fresh run where the last one was, so that the references below
     // stay good: a test may set up again between its cases.
     std::destroy_at(&run);
-    std::construct_at(&run, global_options);
+    std::construct_at(&run);
     compilers.reset_to_builtin();
-    init_spec(specs);
+    init_spec(specs, options);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
   }
@@ -50,8 +51,11 @@ class SpecFixture : public testing::Test {
   }
 
   // The run whose objects the evaluator works on; its option handlers read
-  // the options of self specs.
-  run_context run{global_options};
+  // the options of self specs. Its diagnostic context is the one global_dc
+  // names.
+  run_context run;
+  kiln_options &options = run.options;
+  kiln_options &options_set = run.options_set;
   command_line_state &line = run.line;
   compare_debug_state &compare_debug = run.compare_debug;
   file_guard_state &guards = run.file_guards;
@@ -62,6 +66,7 @@ class SpecFixture : public testing::Test {
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
   compiler_table &compilers = run.compilers;
-  spec_evaluator evaluator{runner,           guards,        sequence, specs,    compilers, line,
-                           run.switch_index, compare_debug, paths,    multilib, run};
+  spec_evaluator evaluator{
+      runner,        guards, sequence, specs,   compilers,   line, run.switch_index,
+      compare_debug, paths,  multilib, options, options_set, run};
 };

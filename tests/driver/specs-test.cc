@@ -39,6 +39,8 @@ std::string fatal(const std::string &message) {
 
 class SpecsTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
     compilers.reset_to_builtin();
@@ -46,7 +48,7 @@ class SpecsTest : public testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    global_options.opt_v = 0;
+    options.opt_v = 0;
     fs::remove_all(dir_);
   }
 
@@ -66,23 +68,24 @@ class SpecsTest : public testing::Test {
 
   // Reads the specs file `path`, which must hold no error.
   void read_file(const std::string &path, bool main_file = false, bool user_file = false) {
-    std::optional<specs_error> error =
-        read_specs({specs(), compilers, paths_, multilib}, path.c_str(), main_file, user_file);
+    std::optional<specs_error> error = read_specs({specs(), compilers, paths_, multilib, options},
+                                                  path.c_str(), main_file, user_file);
     EXPECT_FALSE(error) << error->message;
   }
 
   // The error of reading `content` as a specs file.
   specs_error read_error(const std::string &content, bool main_file = false) {
-    std::optional<specs_error> error = read_specs(
-        {specs(), compilers, paths_, multilib}, write("specs", content).c_str(), main_file, false);
+    std::optional<specs_error> error =
+        read_specs({specs(), compilers, paths_, multilib, options}, write("specs", content).c_str(),
+                   main_file, false);
     EXPECT_TRUE(error);
     return error.value_or(specs_error{"<no error>"});
   }
 
   // The text of the file `path`, which must be readable.
-  static std::string load(const std::string &path) {
+  std::string load(const std::string &path) {
     std::string text;
-    std::optional<specs_error> error = load_specs(path.c_str(), text);
+    std::optional<specs_error> error = load_specs(path.c_str(), text, options);
     EXPECT_FALSE(error) << error->message;
     return text;
   }
@@ -90,7 +93,7 @@ class SpecsTest : public testing::Test {
   std::string dump() {
     std::string path = (dir_ / "dump").string();
     FILE *stream = std::fopen(path.c_str(), "w");
-    dump_specs(specs(), stream);
+    dump_specs(specs(), stream, options);
     std::fclose(stream);
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -116,6 +119,7 @@ class SpecsTest : public testing::Test {
   spec_set &specs() { return *specs_; }
 
   std::unique_ptr<spec_set> specs_ = std::make_unique<spec_set>();
+  kiln_options options{};  // -v makes reading the specs talk
   fs::path dir_;
   compiler_table compilers;     // which gets the files' rows
   search_paths paths_;          // where %include finds files,
@@ -125,7 +129,7 @@ class SpecsTest : public testing::Test {
 // --- Building the list and defining specs ---
 
 TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
-  init_spec(specs());
+  init_spec(specs(), options);
   const std::vector<spec_entry *> &list = named_specs(specs());
   ASSERT_EQ(list.size(), 45u + 85u);
   EXPECT_EQ(list.front()->spec_name, "asm");
@@ -135,7 +139,7 @@ TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
   EXPECT_EQ(std::string(specs().vars.link_spec),
             std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
 
-  init_spec(specs());  // a second call changes nothing
+  init_spec(specs(), options);  // a second call changes nothing
   EXPECT_EQ(named_specs(specs()).size(), 130u);
   EXPECT_EQ(std::string(specs().vars.link_spec),
             std::string("%{!static:--eh-frame-hdr} ") + builtin_static_specs.link_spec);
@@ -144,16 +148,16 @@ TEST_F(SpecsTest, InitSpecListsStaticThenExtraSpecsAndPrefixesLink) {
 TEST_F(SpecsTest, InitSpecSaysSoUnderVerbose) {
   for (int verbose : {0, 1}) {
     start_again();
-    global_options.opt_v = verbose;
+    options.opt_v = verbose;
     testing::internal::CaptureStderr();
-    init_spec(specs());
-    init_spec(specs());
+    init_spec(specs(), options);
+    init_spec(specs(), options);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), verbose ? "Using built-in specs.\n" : "");
   }
 }
 
 TEST_F(SpecsTest, LookupIsByExactName) {
-  init_spec(specs());
+  init_spec(specs(), options);
   EXPECT_STREQ(lookup_spec_text(specs(), "asm_cpu"), "-m750cl");
   EXPECT_EQ(lookup_spec_text(specs(), "asm_cp"), nullptr);
   EXPECT_EQ(lookup_spec_text(specs(), "asm_cpu "), nullptr);
@@ -216,7 +220,7 @@ TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
       {"sysroot_hdrs_suffix_spec", &static_spec_values::sysroot_hdrs_suffix_spec},
       {"self_spec", &static_spec_values::self_spec},
   };
-  init_spec(specs());
+  init_spec(specs(), options);
   ASSERT_EQ(std::size(bindings), 45u);
   for (size_t i = 0; i < std::size(bindings); ++i) {
     SCOPED_TRACE(bindings[i].name);
@@ -235,7 +239,7 @@ TEST_F(SpecsTest, EveryStaticSpecIsBoundToItsVariable) {
 }
 
 TEST_F(SpecsTest, SetSpecReplacesTheVariableOfAStaticSpec) {
-  init_spec(specs());
+  init_spec(specs(), options);
   set_spec(specs(), "linker", "ld", false);
   set_spec(specs(), "version", "9.9", true);
   EXPECT_STREQ(specs().vars.linker_name_spec, "ld");
@@ -264,7 +268,7 @@ TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.given);
     start_again();
-    init_spec(specs());
+    init_spec(specs(), options);
     set_spec(specs(), "asm", c.given, true);
     EXPECT_EQ(std::string(specs().vars.asm_spec), c.expected);
   }
@@ -274,7 +278,7 @@ TEST_F(SpecsTest, SetSpecAppendsAfterPlusAndWhiteSpace) {
 }
 
 TEST_F(SpecsTest, NewSpecGoesToTheHeadOfTheList) {
-  init_spec(specs());
+  init_spec(specs(), options);
   set_spec(specs(), "first_new", "1", false);
   set_spec(specs(), "second_new", "2", true);
   ASSERT_EQ(named_specs(specs()).size(), 132u);
@@ -291,7 +295,7 @@ TEST_F(SpecsTest, SetSpecOnNoListBuildsTheStaticSpecsAlone) {
   set_spec(specs(), "asm", "A", false);
   EXPECT_EQ(named_specs(specs()).size(), 45u);
   EXPECT_EQ(lookup_spec_text(specs(), "asm_cpu"), nullptr);
-  init_spec(specs());  // the list exists: no extra specs, no link prefix
+  init_spec(specs(), options);  // the list exists: no extra specs, no link prefix
   EXPECT_EQ(named_specs(specs()).size(), 45u);
   EXPECT_STREQ(specs().vars.link_spec, builtin_static_specs.link_spec);
 }
@@ -305,7 +309,7 @@ TEST_F(SpecsTest, MainSpecsFileKeepsExtraSpecsOutUnlessItDefinesThem) {
 }
 
 TEST_F(SpecsTest, EverySetHoldsItsOwnSpecs) {
-  init_spec(specs());
+  init_spec(specs(), options);
   set_spec(specs(), "cpp", "x", false);
   specs().vars.compiler_version = "4.8.2";
   spec_set other;
@@ -313,7 +317,7 @@ TEST_F(SpecsTest, EverySetHoldsItsOwnSpecs) {
   EXPECT_STREQ(other.vars.cpp_spec, builtin_static_specs.cpp_spec);
   EXPECT_STREQ(other.vars.link_spec, builtin_static_specs.link_spec);
   EXPECT_EQ(other.vars.compiler_version, nullptr);
-  init_spec(other);
+  init_spec(other, options);
   EXPECT_STREQ(lookup_spec_text(other, "cpp"), builtin_static_specs.cpp_spec);
   EXPECT_STREQ(specs().vars.cpp_spec, "x");
 }
@@ -344,7 +348,7 @@ TEST_F(SpecsTest, LoadSpecsNormalisesLineEndsAndStopsAtNul) {
 
 TEST_F(SpecsTest, LoadSpecsAnnouncesItselfUnderVerbose) {
   std::string path = write("v", "x");
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
   load(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Reading specs from " + path + "\n");
@@ -409,7 +413,7 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     start_again();
-    init_spec(specs());
+    init_spec(specs(), options);
     read(c.file);
     for (const auto &[name, text] : c.expected)
       EXPECT_EQ(text_of(name), text) << name;
@@ -418,7 +422,7 @@ TEST_F(SpecsTest, DefinitionsGiveTheseTexts) {
 
 TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
   const std::string lf = "# c\n*asm:\nl1\nl2\n\n*my_spec:\nx\n\n*cpp:\n\n\n";
-  init_spec(specs());
+  init_spec(specs(), options);
   read(lf);
   const std::vector<std::string> expected = spec_lines();
   EXPECT_EQ(expected[0], "my_spec=x");
@@ -431,14 +435,14 @@ TEST_F(SpecsTest, CrLfAndLoneCrFilesReadLikeLfFiles) {
   for (const std::string &file : {crlf, cr}) {
     SCOPED_TRACE(testing::PrintToString(file));
     start_again();
-    init_spec(specs());
+    init_spec(specs(), options);
     read(file);
     EXPECT_EQ(spec_lines(), expected);
   }
 }
 
 TEST_F(SpecsTest, UserFlagIsRecordedInEverySpecTheFileSets) {
-  init_spec(specs());
+  init_spec(specs(), options);
   read("*asm:\nA\n\n*fresh:\nF\n", false, true);
   EXPECT_TRUE(find_spec(specs(), "asm")->from_user_file);
   EXPECT_TRUE(find_spec(specs(), "fresh")->from_user_file);
@@ -448,7 +452,7 @@ TEST_F(SpecsTest, UserFlagIsRecordedInEverySpecTheFileSets) {
 }
 
 TEST_F(SpecsTest, UserSpecIsReachableAndHeadsTheList) {
-  init_spec(specs());
+  init_spec(specs(), options);
   read("*compd:\n-fversion=Kiln\n", false, true);
   EXPECT_STREQ(lookup_spec_text(specs(), "compd"), "-fversion=Kiln");
   EXPECT_EQ(named_specs(specs()).front()->spec_name, "compd");
@@ -456,7 +460,7 @@ TEST_F(SpecsTest, UserSpecIsReachableAndHeadsTheList) {
 }
 
 TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
-  init_spec(specs());
+  init_spec(specs(), options);
   read("*link_command:\nmylink %o\n");
   EXPECT_STREQ(specs().vars.link_command_spec, "mylink %o");
   EXPECT_EQ(lookup_spec_text(specs(), "link_command"), nullptr);
@@ -464,7 +468,7 @@ TEST_F(SpecsTest, LinkCommandIsSetByItsName) {
 }
 
 TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
-  init_spec(specs());
+  init_spec(specs(), options);
   read(".dx:\n@d\n\n.d:\ncompd-special %i\n");
   ASSERT_EQ(compilers.rows.size(), 89u);
   const compiler_entry &forward = compilers.rows[87];
@@ -486,7 +490,7 @@ TEST_F(SpecsTest, NameWithoutStarAddsACompilerRowThatWins) {
 }
 
 TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
-  init_spec(specs());
+  init_spec(specs(), options);
   read(":\nlink-anyway\n");
   ASSERT_EQ(compilers.rows.size(), 88u);
   EXPECT_STREQ(compilers.rows.back().key, "");
@@ -496,7 +500,7 @@ TEST_F(SpecsTest, EmptyNameAddsARowAndSetsTheLinkCommand) {
 // --- Directives ---
 
 TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
-  init_spec(specs());
+  init_spec(specs(), options);
   const std::string asm_text = builtin_static_specs.asm_spec;
   read("%rename asm\t \tplain_asm\n*asm:\n%(plain_asm) -mextra\n", false, true);
   EXPECT_EQ(text_of("plain_asm"), asm_text);
@@ -509,16 +513,16 @@ TEST_F(SpecsTest, RenameMovesTheTextAndEmptiesTheOldName) {
 }
 
 TEST_F(SpecsTest, RenameToTheSameNameDoesNothing) {
-  init_spec(specs());
+  init_spec(specs(), options);
   read("%rename cpp cpp\n");
   EXPECT_STREQ(specs().vars.cpp_spec, builtin_static_specs.cpp_spec);
   EXPECT_EQ(named_specs(specs()).size(), 130u);
 }
 
 TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
-  init_spec(specs());
+  init_spec(specs(), options);
   std::string path = write("r", "%rename lib_ads lib_ads_old\n");
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
   read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -526,7 +530,7 @@ TEST_F(SpecsTest, RenameIsAnnouncedUnderVerbose) {
 }
 
 TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
-  init_spec(specs());
+  init_spec(specs(), options);
   write("prefix/inc.specs", "*from_prefix:\nP\n");
   paths_.startfile_prefixes.entries.push_back(
       {(dir_ / "prefix").string() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false});
@@ -537,7 +541,7 @@ TEST_F(SpecsTest, IncludeReadsTheFileFoundOnTheStartfilePrefixes) {
 }
 
 TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
-  init_spec(specs());
+  init_spec(specs(), options);
   std::string absolute = write("abs.specs", "*from_absolute:\nB\n");
   write("rel.specs", "*from_relative:\nR\n\n%include_noerr <" + absolute + ">");
   fs::path old_cwd = fs::current_path();
@@ -549,16 +553,16 @@ TEST_F(SpecsTest, IncludeFallsBackToTheNameItself) {
 }
 
 TEST_F(SpecsTest, IncludeNoerrSkipsAMissingFile) {
-  init_spec(specs());
+  init_spec(specs(), options);
   std::string path = write("n", "%include_noerr <no-such.specs>\n*after:\nA\n");
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
   read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Reading specs from " + path + "\ncould not find specs file no-such.specs\n");
   EXPECT_STREQ(lookup_spec_text(specs(), "after"), "A");
 
-  global_options.opt_v = 0;
+  options.opt_v = 0;
   testing::internal::CaptureStderr();
   read_file(path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -605,7 +609,7 @@ TEST_F(SpecsTest, MalformedFilesGiveAnErrorWithTheOffset) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
-    init_spec(specs());
+    init_spec(specs(), options);
     specs_error error = read_error(c.file, c.main_file);
     EXPECT_EQ(error.message, c.message);
     EXPECT_EQ(error.file_errno, 0);
@@ -613,7 +617,7 @@ TEST_F(SpecsTest, MalformedFilesGiveAnErrorWithTheOffset) {
 }
 
 TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsAnError) {
-  init_spec(specs());
+  init_spec(specs(), options);
   // The quoted names are marked as quoted parts of the message.
   EXPECT_EQ(read_error("%rename asm cpp\n").message,
             write("specs", "") +
@@ -622,15 +626,15 @@ TEST_F(SpecsTest, RenamingOntoAnExistingSpecIsAnError) {
 }
 
 TEST_F(SpecsTest, UnreadableFilesGiveTheirNameAndTheSystemsError) {
-  init_spec(specs());
+  init_spec(specs(), options);
   std::string missing = (dir_ / "missing.specs").string();
   std::string text = "untouched";
-  std::optional<specs_error> error = load_specs(missing.c_str(), text);
+  std::optional<specs_error> error = load_specs(missing.c_str(), text, options);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, missing);
   EXPECT_EQ(error->file_errno, ENOENT);
   EXPECT_EQ(text, "untouched");
-  error = read_specs({specs(), compilers, paths_, multilib}, dir_.c_str(), false, false);
+  error = read_specs({specs(), compilers, paths_, multilib, options}, dir_.c_str(), false, false);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, dir_.string());
   EXPECT_EQ(error->file_errno, EISDIR);

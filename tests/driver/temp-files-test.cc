@@ -12,6 +12,8 @@
 #include <string>
 
 #include "diagnostics/diagnostic.h"
+#include "driver/command-line.h"
+#include "driver/run-context.h"
 #include "options/opts.h"
 #include "tests/driver/driver-state-support.h"
 
@@ -21,12 +23,17 @@ namespace fs = std::filesystem;
 
 class TempFilesTest : public testing::Test {
  protected:
+  diagnostic_context diagnostics;  // the test's own, which global_dc names
+  scoped_global_dc reporting{diagnostics};
   void SetUp() override {
     reset_driver_state();
     dir_ = fs::temp_directory_path() / ("kiln-temp-test-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    report_failed_removals_under(nullptr);
+    fs::remove_all(dir_);
+  }
 
   std::string make(const std::string &name) {
     std::string path = (dir_ / name).string();
@@ -117,16 +124,48 @@ TEST_F(TempFilesTest, FailedRemovalIsAnErrorOnlyUnderVerbose) {
   ASSERT_NE(unlink(fixed), 0);
   std::string expected = std::string("kiln: error: ") + fixed + ": " + std::strerror(errno) + "\n";
 
-  testing::internal::CaptureStderr();
-  delete_if_ordinary(fixed);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_FALSE(seen_error());
+  kiln_options options{};
+  const kiln_options *quiet[] = {nullptr, &options};  // outside a run; a run without -v
+  for (const kiln_options *reporting : quiet) {
+    report_failed_removals_under(reporting);
+    testing::internal::CaptureStderr();
+    delete_if_ordinary(fixed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(seen_error());
+  }
 
-  global_options.opt_v = 1;
+  options.opt_v = 1;
   testing::internal::CaptureStderr();
   delete_if_ordinary(fixed);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
   EXPECT_TRUE(seen_error());
+}
+
+// A run reports into its own context and, when it ends, deletes what it left
+// while its -v still holds; then neither its context nor its options are
+// reached any more (a run that returned leaves the exit handler nothing).
+TEST_F(TempFilesTest, ARunDeletesWhatItLeftWhileItsOptionsAndContextHold) {
+  const char *fixed = "/proc/self/status";
+  ASSERT_NE(unlink(fixed), 0);
+  std::string expected = std::string("kiln: error: ") + fixed + ": " + std::strerror(errno) + "\n";
+  std::string left = make("left");
+  testing::internal::CaptureStderr();
+  {
+    run_context run;
+    EXPECT_EQ(global_dc, &run.diagnostics);
+    run.options.opt_v = 1;
+    record_temp_file(left.c_str(), true, false);
+    record_temp_file(fixed, true, false);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(global_dc, &diagnostics);
+  EXPECT_FALSE(seen_error());  // counted in the run's context
+
+  record_temp_file(fixed, true, false);
+  testing::internal::CaptureStderr();
+  delete_temp_files();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

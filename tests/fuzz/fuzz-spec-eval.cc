@@ -54,18 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (iterating_conditions(spec) > max_iterating_conditions)
     return 0;
   fuzz::run_once([&] {
-    init_options_struct(&global_options, &global_options_set);
-    run_context run(global_options);
+    run_context run;
+    init_options_struct(&run.options, &run.options_set);
     record_switches(run.line);
     run.compilers.reset_to_builtin();
     spec_set &specs = run.specs;
-    init_spec(specs);
+    init_spec(specs, run.options);
     echo_runner echoes(run.line);
     file_guard_state guards;
     main_sequence_state sequence;
     spec_evaluator evaluator(echoes, guards, sequence, specs, run.compilers, run.line,
                              run.switch_index, run.compare_debug, run.paths, run.multilib.selection,
-                             run);
+                             run.options, run.options_set, run);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());

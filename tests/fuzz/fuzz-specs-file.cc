@@ -13,6 +13,7 @@
 #include "driver/prefixes.h"
 #include "driver/specs.h"
 #include "fuzz-harness.h"
+#include "options/opts.h"
 
 namespace {
 
@@ -43,12 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // process: a fatal exit is a fault the fuzzer reports.
   fuzz::reset_per_run_state();
   diagnostic_initialize(global_dc, 0);
+  const kiln_options options{};
   compiler_table compilers;
   compilers.reset_to_builtin();
   spec_set specs;
-  init_spec(specs);
+  init_spec(specs, options);
   search_paths paths;
   const multilib_selection multilib;
-  (void)read_specs({specs, compilers, paths, multilib}, path, false, true);
+  (void)read_specs({specs, compilers, paths, multilib, options}, path, false, true);
   return 0;
 }
