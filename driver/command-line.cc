@@ -183,8 +183,10 @@ then_save act_on_driver_option(run_context &run, command_line_state &line,
         line.save_temps_flag = SAVE_TEMPS_CWD;
       else if (std::strcmp(arg, "obj") == 0 || std::strcmp(arg, "object") == 0)
         line.save_temps_flag = SAVE_TEMPS_OBJ;
-      else
-        fatal_error("%qs is an unknown -save-temps option", decoded.typed_text);
+      else {
+        line.unusable_option = decoded.typed_text;
+        return then_save::no;
+      }
       return then_save::not_accepted;
     case OPT_specs_eq:
       line.user_specs.emplace_back(arg);
@@ -394,7 +396,7 @@ void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_o
       record_input_file(line, decoded.argument);
     else
       read_cmdline_option(&options, &options_set, &decoded, 0, CLASS_DRIVER, &handlers, global_dc);
-    if (line.query != immediate_query::NONE)
+    if (line.query != immediate_query::NONE || line.unusable_option)
       return;
   }
 
@@ -427,6 +429,10 @@ std::string collect_options_file_value(const std::string &options) {
 }
 
 }  // namespace
+
+void report_unusable_option(const command_line_state &line) {
+  fatal_error("%qs is an unknown -save-temps option", line.unusable_option->c_str());
+}
 
 void set_collect_kiln_options(command_line_state &line, const kiln_options &options) {
   if (collect_options_current(line)) {

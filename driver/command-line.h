@@ -117,6 +117,10 @@ struct command_line_state {
   int added_libraries = 0;  // libraries the language driver added
   immediate_query query = immediate_query::NONE;
   std::string completion_prefix;  // the PREFIX of --complete=
+  // An option that leaves the run nothing to do, as the user typed it (an
+  // unknown -save-temps=): the reading stops there, and whoever read the
+  // options reports it with report_unusable_option.
+  std::optional<std::string> unusable_option;
 
   unsigned long switches_saved = 0;   // calls of save_switch
   unsigned long switch_removals = 0;  // calls of note_switches_removed
@@ -183,6 +187,9 @@ void add_infile(command_line_state &line, const std::string &name, const char *l
 // Whether `file` is compiled by the current input's compiler in a combined
 // run.
 bool compile_input_file_p(const main_sequence_state &sequence, const infile &file);
+
+// Ends the run with the message for `line.unusable_option`, which is set.
+[[noreturn]] void report_unusable_option(const command_line_state &line);
 
 // Sets COLLECT_KILN_OPTIONS from the switches, for the next command (shown
 // under the -v of `options`).

@@ -434,6 +434,8 @@ int driver_main(int argc, char **argv) {
   run.specs.vars.compiler_version = opts_obstack.save(version.substr(0, version.find(' ')));
 
   process_command(run, decoded, run.options, run.options_set);
+  if (run.line.unusable_option)
+    report_unusable_option(run.line);
   if (answer_immediate_query(run.line, run.specs, run.compilers, run.options))
     return immediate_answer_status(run.line, run.options);
   run.compilers.reset_to_builtin();

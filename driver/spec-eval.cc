@@ -839,6 +839,8 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
                             global_dc);
         break;
     }
+    if (ev.line.unusable_option)
+      report_unusable_option(ev.line);
     if (ev.line.query != immediate_query::NONE)
       end_run_with_immediate_answer(ev.line, ev.specs, ev.compilers, ev.options);
   }

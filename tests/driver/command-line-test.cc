@@ -228,10 +228,18 @@ TEST_F(CommandLineTest, SaveTempsObjectBaseIsTheOutputLessItsSuffix) {
   EXPECT_EQ(line().save_temps_flag, SAVE_TEMPS_CWD);
 }
 
-TEST_F(CommandLineTest, UnknownSaveTempsWordIsFatal) {
-  EXPECT_EXIT(record({"-save-temps=everything"}, false), testing::ExitedWithCode(1),
+TEST_F(CommandLineTest, UnknownSaveTempsWordStopsTheReadingAndIsLeftToTheCaller) {
+  // Nothing after it is read: no error, no switch, no input.
+  EXPECT_EQ(record({"-O2", "-save-temps=everything", "-no-such-option", "late.d"}), "");
+  EXPECT_EQ(line().unusable_option, "-save-temps=everything");
+  expect_switches({{"O2", {}, false, true}});
+  EXPECT_TRUE(line().infiles.empty());
+  EXPECT_EXIT(report_unusable_option(line()), testing::ExitedWithCode(1),
               "^kiln: fatal error: '-save-temps=everything' is an unknown -save-temps option\n"
               "compilation terminated.\n$");
+  reset();
+  record({"-save-temps=obj"});
+  EXPECT_FALSE(line().unusable_option);
 }
 
 TEST_F(CommandLineTest, HelpAndVersionReplaceTheInputsByTheHelpDummy) {
