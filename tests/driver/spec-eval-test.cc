@@ -17,6 +17,7 @@
 #include "driver/specs.h"
 #include "driver/temp-files.h"
 #include "options/opts.h"
+#include "tests/driver/run-evaluator.h"
 #include "tests/driver/spec-test-support.h"
 
 namespace {
@@ -85,10 +86,7 @@ TEST_F(SpecEvalTest, EachRunHasItsOwnTemporaryNamesAndCommands) {
   file_guard_state other_guards;
   main_sequence_state other_sequence;
   run_context other_run;
-  spec_evaluator other(other_runner, other_guards, other_sequence, other_run.specs,
-                       other_run.compilers, other_run.line, other_run.switch_index,
-                       other_run.compare_debug, other_run.paths, other_run.multilib.selection,
-                       other_run.options, other_run.options_set, other_run);
+  spec_evaluator other = evaluator_of(other_run, other_runner, other_guards, other_sequence);
   set_input(other_sequence, "dir/main.d");
   ASSERT_EQ(run_spec(evaluator, "first %g.s"), 0);
   ASSERT_EQ(run_spec(other, "second %g.s"), 0);

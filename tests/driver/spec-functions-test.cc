@@ -25,6 +25,7 @@
 #include "tests/diagnostics/expected-output.h"
 #include "tests/driver/driver-state-support.h"
 #include "tests/driver/recording-runner.h"
+#include "tests/driver/run-evaluator.h"
 #include "tests/host/scratch-dir.h"
 
 namespace {
@@ -50,10 +51,7 @@ class SpecFunctionsTest : public testing::Test {
   spec_set &specs = run.specs;
   compiler_table &compilers = run.compilers;
   kiln_options &options = run.options;
-  spec_evaluator evaluator{runner,    guards,   sequence,         specs,
-                           compilers, run.line, run.switch_index, run.compare_debug,
-                           paths,     multilib, options,          run.options_set,
-                           run};
+  spec_evaluator evaluator = evaluator_of(run, runner, guards, sequence);
 
   void SetUp() override { reset_driver_state(); }
   void TearDown() override { unsetenv(variable); }

@@ -21,6 +21,7 @@
 #include "driver/temp-files.h"
 #include "tests/driver/driver-state-support.h"
 #include "tests/driver/recording-runner.h"
+#include "tests/driver/run-evaluator.h"
 
 class SpecFixture : public testing::Test {
  protected:
@@ -66,7 +67,5 @@ class SpecFixture : public testing::Test {
   multilib_selection &multilib = run.multilib.selection;
   spec_set &specs = run.specs;
   compiler_table &compilers = run.compilers;
-  spec_evaluator evaluator{
-      runner,        guards, sequence, specs,   compilers,   line, run.switch_index,
-      compare_debug, paths,  multilib, options, options_set, run};
+  spec_evaluator evaluator = evaluator_of(run, runner, guards, sequence);
 };

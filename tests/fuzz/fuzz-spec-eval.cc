@@ -16,6 +16,7 @@
 #include "driver/temp-files.h"
 #include "fuzz-harness.h"
 #include "options/opts.h"
+#include "tests/driver/run-evaluator.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     echo_runner echoes(run.line);
     file_guard_state guards;
     main_sequence_state sequence;
-    spec_evaluator evaluator(echoes, guards, sequence, specs, run.compilers, run.line,
-                             run.switch_index, run.compare_debug, run.paths, run.multilib.selection,
-                             run.options, run.options_set, run);
+    spec_evaluator evaluator = evaluator_of(run, echoes, guards, sequence);
     set_input(sequence, "dir/main.d");
     sequence.outfiles.assign(1, std::nullopt);
     run_spec(evaluator, spec.c_str());
