@@ -85,8 +85,6 @@ void make_file(const std::string &path, mode_t mode) {
 
 class PrefixesTest : public testing::Test {
  protected:
-  diagnostic_context diagnostics;  // the test's own, which global_dc names
-  scoped_global_dc reporting{diagnostics};
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;

@@ -40,17 +40,11 @@ std::string fatal(const std::string &message) {
 
 class SpecFunctionsTest : public testing::Test {
  protected:
-  diagnostic_context diagnostics;  // the test's own, which global_dc names
-  scoped_global_dc reporting{diagnostics};
   recording_runner runner;
   file_guard_state guards;
   main_sequence_state sequence;
   run_context run;  // the command line the functions read
-  search_paths &paths = run.paths;
-  multilib_selection &multilib = run.multilib.selection;
-  spec_set &specs = run.specs;
   compiler_table &compilers = run.compilers;
-  kiln_options &options = run.options;
   spec_evaluator evaluator = evaluator_of(run, runner, guards, sequence);
 
   void SetUp() override { reset_driver_state(); }
@@ -313,7 +307,7 @@ class SpecFunctionsFileTest : public SpecFunctionsTest {
  protected:
   void SetUp() override {
     SpecFunctionsTest::SetUp();
-    paths.startfile_prefixes.entries = {
+    run.paths.startfile_prefixes.entries = {
         {dir_.path() + "/", SUFFIX_AND_PLAIN, ORDER_STANDARD, false}};
     cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(elsewhere_.path());
@@ -354,7 +348,7 @@ TEST_F(SpecFunctionsFileTest, LookupsTryTheEvaluatorsMultilibFirst) {
   dir_.write("m/extra.specs", "%include <inner.specs>\n");
   dir_.write("inner.specs", "*kiln_test_variant:\n-top-inner\n\n");
   dir_.write("m/inner.specs", "*kiln_test_variant:\n-variant-inner\n\n");
-  multilib.multilib_dir = "m";
+  run.multilib.selection.multilib_dir = "m";
   // A specs file that %:include reads finds its own %include files there too.
   EXPECT_EQ(evaluate("%:find-file(crt0.o) %:include(extra.specs) %(kiln_test_variant)"),
             (words{dir_.file("m/crt0.o"), "-variant-inner"}));
