@@ -107,14 +107,16 @@ unsigned compiler_table::option_languages() const {
   return mask;
 }
 
-const compiler_entry *compiler_table::lookup(const char *name, size_t length,
-                                             const char *language) const {
+const compiler_entry *compiler_table::lookup(const char *name, size_t length, const char *language,
+                                             unknown_language unknown) const {
   if (is_linker_input_language(language))
     return nullptr;
   if (language) {
     for (size_t i = rows.size(); i-- > 0;)
       if (key_names_language(rows[i], language))
         return &rows[i];
+    if (unknown == unknown_language::quiet)
+      return nullptr;
     std::string suggestion = suggest_word(language, language_names());
     if (suggestion.empty())
       error("language %s not recognized", language);
@@ -135,6 +137,6 @@ const compiler_entry *compiler_table::lookup(const char *name, size_t length,
   if (!found)
     return nullptr;
   if (spec_kind(*found) == COMPILER_FORWARD)
-    return lookup(nullptr, 0, marked_language(found->spec_text));
+    return lookup(nullptr, 0, marked_language(found->spec_text), unknown);
   return found;
 }

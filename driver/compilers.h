@@ -61,8 +61,12 @@ struct compiler_table {
   unsigned option_languages() const;
 
   // The row for a file: by `language` when given, else by the suffix of
-  // `name` (`length` characters); null for linker input.
-  const compiler_entry *lookup(const char *name, size_t length, const char *language) const;
+  // `name` (`length` characters); null for linker input. A language that no
+  // row names is an error, said unless `unknown` is quiet: the main sequence
+  // looks every input up twice (to choose, then to compile) and says it once.
+  enum class unknown_language { report, quiet };
+  const compiler_entry *lookup(const char *name, size_t length, const char *language,
+                               unknown_language unknown = unknown_language::report) const;
 
   // The rows (without a terminating row). A deque, because a specs file
   // read while a spec is evaluated (%:include) may append rows while earlier

@@ -286,7 +286,8 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
       continue;
     m.outfiles[i] = m.kiln_input_filename;
     const char *language = f.language_name ? f.language_name->c_str() : nullptr;
-    m.input_file_compiler = ev.compilers.lookup(f.file_name.c_str(), f.file_name.size(), language);
+    m.input_file_compiler = ev.compilers.lookup(f.file_name.c_str(), f.file_name.size(), language,
+                                                compiler_table::unknown_language::quiet);
     bool failed = false;
     if (m.input_file_compiler && spec_kind(*m.input_file_compiler) == COMPILER_NOT_INSTALLED) {
       error("%s: %s compiler not installed on this system", f.file_name.c_str(),

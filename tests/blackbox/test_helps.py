@@ -104,7 +104,8 @@ class SuggestionTest(unittest.TestCase):
             with self.subTest(language=language):
                 result = self.tree.run(["-x", language, "main.c"])
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(set(result.stderr.splitlines()), {"kiln: error: " + message})
+                # Said once, though the input is looked up to choose and to compile.
+                self.assertEqual(result.stderr.splitlines(), ["kiln: error: " + message])
                 self.assertEqual(result.programs(), [])
 
     def test_several_mistakes_each_get_their_own(self):
