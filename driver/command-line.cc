@@ -37,8 +37,6 @@ command_line_state &line_of(const cl_option_handlers *handlers) {
 }
 }  // namespace
 
-unsigned long switch_generation(const command_line_state &line) { return line.switches_saved; }
-
 void note_switches_removed(command_line_state &line) { ++line.switch_removals; }
 
 void save_switch(command_line_state &line, const char *spelling, size_t n_args,

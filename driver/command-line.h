@@ -176,7 +176,9 @@ void save_switch(command_line_state &line, const char *spelling, size_t n_args,
                  const char *const *args, bool accepted, bool in_option_table);
 
 // A number that changes whenever a switch is saved.
-unsigned long switch_generation(const command_line_state &line);
+inline unsigned long switch_generation(const command_line_state &line) {
+  return line.switches_saved;
+}
 
 // Called when switches were removed from later commands (%< and %>), which
 // changes the text of COLLECT_KILN_OPTIONS.

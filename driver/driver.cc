@@ -100,6 +100,7 @@ struct validated_spec {
   command_line_state &line;
   switch_name_index &switches;
   int depth = 0;
+  std::vector<size_t> found;  // the switches one member names, reused
 };
 
 const char *validate_switches(const char *p, bool user, validated_spec &spec);
@@ -114,6 +115,16 @@ const char *validate_nested(const char *p, bool user, validated_spec &spec) {
   return p;
 }
 
+// At a '%': examines the condition list it opens, if it opens one, and
+// returns where the scan goes on.
+const char *validate_at_percent(const char *p, bool user, validated_spec &spec) {
+  if (p[1] == '{' || p[1] == '<')
+    return validate_nested(p + 2, user, spec);
+  if (p[1] == 'W' && p[2] == '{')
+    return validate_nested(p + 3, user, spec);
+  return p + 1;
+}
+
 // Marks as accepted every switch that one condition list tests. The
 // suffix-test and starred marks, once set by a member, stay set for the
 // later members of the list.
@@ -126,9 +137,10 @@ class switch_validator final : public condition_reader {
     starred_ |= member.starred;
     if (suffix_)
       return true;
-    found_.clear();
-    spec_.switches.find(member.name, starred_, &found_);
-    for (size_t i : found_) {
+    std::vector<size_t> &found = spec_.found;
+    found.clear();
+    spec_.switches.find(member.name, starred_, &found);
+    for (size_t i : found) {
       switch_record &s = spec_.line.switches[i];
       if (s.in_option_table || user_)
         s.accepted = true;
@@ -139,14 +151,8 @@ class switch_validator final : public condition_reader {
   // The body, up to a ';' or '}' at its own level: nested conditions are
   // examined, the rest skipped.
   const char *on_body(const char *p) override {
-    while (*p && *p != ';' && *p != '}') {
-      if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
-        p = validate_nested(p + 2, user_, spec_);
-      else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
-        p = validate_nested(p + 3, user_, spec_);
-      else
-        ++p;
-    }
+    for (p += std::strcspn(p, "%;}"); *p == '%'; p += std::strcspn(p, "%;}"))
+      p = validate_at_percent(p, user_, spec_);
     return p;
   }
 
@@ -154,7 +160,6 @@ class switch_validator final : public condition_reader {
   bool user_;
   validated_spec &spec_;
   bool suffix_ = false, starred_ = false;
-  std::vector<size_t> found_;
 };
 
 const char *validate_switches(const char *p, bool user, validated_spec &spec) {
@@ -165,15 +170,9 @@ const char *validate_switches(const char *p, bool user, validated_spec &spec) {
 
 // `name` names the spec in messages; null for a text without a name.
 void validate_switches_from_spec(run_context &run, const char *name, const char *text, bool user) {
-  validated_spec spec{name, text, run.line, run.switch_index};
-  for (const char *p = text; p && *p;) {
-    if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
-      p = validate_nested(p + 2, user, spec);
-    else if (p[0] == '%' && p[1] == 'W' && p[2] == '{')
-      p = validate_nested(p + 3, user, spec);
-    else
-      ++p;
-  }
+  validated_spec spec{name, text, run.line, run.switch_index, 0, {}};
+  for (const char *p = text; p && (p = std::strchr(p, '%'));)
+    p = validate_at_percent(p, user, spec);
 }
 
 void validate_all_switches(run_context &run) {

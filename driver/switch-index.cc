@@ -8,6 +8,8 @@
 
 void switch_name_index::find(std::string_view name, bool starred, std::vector<size_t> *out) {
   refresh();
+  if (!may_begin(name))
+    return;
   if (!starred) {
     size_t group = group_named(name);
     if (group != none)
@@ -26,6 +28,8 @@ void switch_name_index::find(std::string_view name, bool starred, std::vector<si
 
 bool switch_name_index::later_named(std::string_view name, size_t i) {
   refresh();
+  if (!may_begin(name))
+    return false;
   size_t group = group_named(name);
   return group != none && by_group_[run_start_[group + 1] - 1] > i;
 }
@@ -109,7 +113,7 @@ void switch_name_index::grow_table() {
     table_[slot_of(names_[group])] = group;
 }
 
-void switch_name_index::refresh() {
+void switch_name_index::update() {
   const std::vector<switch_record> &switches = line_.switches;
   unsigned long saved = switch_generation(line_) - generation_;
   if (data_ == switches.data() && count_ <= switches.size() && saved == switches.size() - count_) {
@@ -126,6 +130,7 @@ void switch_name_index::refresh() {
 
 void switch_name_index::note_kind(const std::vector<switch_record> &switches, size_t i) {
   const std::string &name = switches[i].name;
+  first_characters_.set(static_cast<unsigned char>(name[0]));
   if (name[0] == 'O') {
     any_O_ = true;
     last_O_ = i;
@@ -155,6 +160,7 @@ void switch_name_index::rebuild(const std::vector<switch_record> &switches) {
   table_.assign(slots, none);
   names_.reserve(switches.size());
   any_O_ = false;
+  first_characters_.reset();
   separated_defines_.clear();
   std::vector<size_t> group_of(switches.size());
   for (size_t i = 0; i < switches.size(); ++i) {

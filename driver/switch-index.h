@@ -4,12 +4,12 @@
 // context holds it).
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-struct command_line_state;
-struct switch_record;
+#include "driver/command-line.h"
 
 // The index of one command line's switches. Each distinct name is a group,
 // found through an open hash table, with its run of switches in switch
@@ -50,6 +50,12 @@ class switch_name_index {
   size_t slot_of(std::string_view name) const;
 
   size_t group_named(std::string_view name) const { return table_[slot_of(name)]; }
+  // False when no switch name begins as `name` does: most names a spec tests
+  // are ruled out so before they are hashed, as a short command line has
+  // few first characters.
+  bool may_begin(std::string_view name) const {
+    return name.empty() || first_characters_[static_cast<unsigned char>(name[0])];
+  }
 
   // The group of `name`, made when it is new; `*fresh` tells which.
   size_t group_for(std::string_view name, bool *fresh);
@@ -66,7 +72,14 @@ class switch_name_index {
 
   void grow_table();
 
-  void refresh();
+  // Brings the index up to the switches of the line; a lookup's first step,
+  // which is nearly always to find it current.
+  void refresh() {
+    if (generation_ != switch_generation(line_) || data_ != line_.switches.data() ||
+        count_ != line_.switches.size())
+      update();
+  }
+  void update();
 
   void note_kind(const std::vector<switch_record> &switches, size_t i);
 
@@ -86,6 +99,7 @@ class switch_name_index {
   std::vector<size_t> by_group_;      // the switches, group by group
   std::vector<size_t> sorted_;        // the groups by name, but for the newest
   std::vector<size_t> separated_defines_;
+  std::bitset<256> first_characters_;  // of the switch names
   size_t last_O_ = 0;
   bool any_O_ = false;
 };
