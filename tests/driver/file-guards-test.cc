@@ -58,6 +58,20 @@ TEST_F(FileGuardsTest, OutputThatIsAnInputIsReported) {
   EXPECT_EQ(clobbered(false), "");
 }
 
+TEST_F(FileGuardsTest, OptionsForTheLinkerAreNoFiles) {
+  // -lm and a -Wl, word go to the linker as they are: an output named like
+  // them replaces nothing, while a -Xlinker file is a file.
+  inputs({"main.c"});
+  for (const char *option : {"-lm", "--gc-sections", "extra.o"})
+    add_infile(line, option, LINKER_INPUT_LANGUAGE);
+  switches({"o ./-lm", "o ./--gc-sections"});
+  line.have_o = true;
+  EXPECT_EQ(clobbered(false), "");
+  switches({"o ./extra.o"});
+  EXPECT_EQ(clobbered(true),
+            "kiln: error: output file './extra.o' would overwrite input file 'extra.o'\n");
+}
+
 TEST_F(FileGuardsTest, InputsCompiledToOneFileAreReported) {
   inputs({"a/x.c", "b/x.d", "x.h", "c/x.S"});
   switches({"c"});
