@@ -64,16 +64,18 @@ struct spec_nesting_state {
   int nesting = 0;
 };
 
-// The spec evaluator of one run: the command being built, the temporary
-// names made so far, how deep the evaluation nests, the runner that
-// receives each finished command group, the run's file guards, which
-// name the intermediate files that -save-temps keeps, the main
-// sequence's bookkeeping: the current input and what each input gives the
-// linker, the run's specs and compiler table (which %:include extends), its
-// search lists and its multilib; and the run's option variables, which self
-// specs set. The run's context
+// The spec evaluator of one run. It owns the command being built, the
+// temporary names made so far and how deep the evaluation nests, and it
+// hands each finished command group to its runner. It works on the run's
+// other objects, held by reference: the file guards (which name the
+// intermediate files that -save-temps keeps), the main sequence's
+// bookkeeping (the current input, what each input gives the linker), the
+// specs and the compiler table (which %:include extends), the command line
+// and its index, compare-debug mode, the search lists, the multilib and the
+// option variables (which self specs set). The run's context
 // (driver/run-context.h) holds one and passes it to everything that
-// evaluates specs; a test makes its own with a runner that records.
+// evaluates specs; a test makes one over a run of its own, with a runner
+// that records (tests/driver/run-evaluator.h).
 struct spec_evaluator : condition_host, spec_function_host {
   spec_evaluator(command_runner &runner, file_guard_state &file_guards,
                  main_sequence_state &sequence, spec_set &specs, compiler_table &compilers,
