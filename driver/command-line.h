@@ -51,9 +51,12 @@ struct infile {
   bool is_linker_input() const {
     return language_name && is_linker_input_language(language_name->c_str());
   }
-  // Whether the input is an option for the linker (-lNAME, or a -Wl, or
-  // -Xlinker word such as --gc-sections), not a file.
-  bool is_linker_option() const { return is_linker_input() && file_name.starts_with('-'); }
+  // Whether the input is a file of the user's: not standard input, and not
+  // an option that goes to the linker as it is (-lNAME, or a -Wl, or
+  // -Xlinker word such as --gc-sections).
+  bool names_a_file() const {
+    return file_name != "-" && !(is_linker_input() && file_name.starts_with('-'));
+  }
   // Whether the input has a language of its own, not the linker-input mark.
   bool has_compiled_language() const { return language_name && !is_linker_input(); }
 };

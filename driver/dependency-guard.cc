@@ -53,7 +53,7 @@ std::string with_suffix(std::string_view name, std::string_view suffix, bool kee
 
 bool is_input_of_the_run(const command_line_state &line, const std::string &file) {
   for (const infile &f : line.infiles)
-    if (host::same_file(file.c_str(), f.file_name.c_str()))
+    if (f.names_a_file() && host::same_file(file.c_str(), f.file_name.c_str()))
       return true;
   return false;
 }

@@ -419,7 +419,6 @@ int driver_main(int argc, char **argv) {
   arg_vector.push_back(nullptr);
   const char *argv0 = arg_vector[0];
 
-  init_options_struct(&run.options, &run.options_set);
   std::vector<cl_decoded_option> decoded =
       decode_cmdline_options_to_array(unsigned(args.size()), arg_vector.data(), CLASS_DRIVER);
   diagnostic_initialize(&run.diagnostics, 0);

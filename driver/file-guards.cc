@@ -101,10 +101,6 @@ struct planned_output {
   const infile *source;  // the input compiled to it; null for a -o name
 };
 
-// Whether input `f` is a file of the user's: not standard input, and not an
-// option that goes to the linker as it is.
-bool names_a_file(const infile &f) { return f.file_name != "-" && !f.is_linker_option(); }
-
 std::vector<planned_output> planned_outputs(main_sequence_state &sequence,
                                             const command_line_state &line,
                                             switch_name_index &switches) {
@@ -138,7 +134,7 @@ bool report_clobbered_files(main_sequence_state &sequence, const command_line_st
     return false;
   std::map<host::file_identity, const infile *> inputs;
   for (const infile &f : line.infiles)
-    if (names_a_file(f))
+    if (f.names_a_file())
       inputs.emplace(host::identify_file(f.file_name.c_str()), &f);
   bool found = false;
   std::map<host::file_identity, const infile *> compiled_to;
@@ -165,7 +161,7 @@ bool report_clobbered_files(main_sequence_state &sequence, const command_line_st
 void note_run_files(file_guard_state &guards, const command_line_state &line) {
   std::set<host::file_identity> &taken = guards.taken_files;
   for (const infile &f : line.infiles)
-    if (names_a_file(f))
+    if (f.names_a_file())
       taken.insert(host::identify_file(f.file_name.c_str()));
   for (const std::string &name : output_file_names(line))
     taken.insert(host::identify_file(name.c_str()));

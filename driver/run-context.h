@@ -41,10 +41,10 @@ struct run_context {
   run_context(const run_context &) = delete;
   run_context &operator=(const run_context &) = delete;
 
-  kiln_options options{};                   // the option variables the table's rows set
-  kiln_options options_set{};               // which of them were given explicitly
-  diagnostic_context diagnostics;           // message counts and reporting settings
-  scoped_global_dc reporting{diagnostics};  // global_dc names `diagnostics` meanwhile
+  kiln_options options = global_options_init;  // the option variables the table's rows set
+  kiln_options options_set{};                  // which of them were given explicitly
+  diagnostic_context diagnostics;              // message counts and reporting settings
+  scoped_global_dc reporting{diagnostics};     // global_dc names `diagnostics` meanwhile
 
   command_line_state line;               // the switches, the inputs, the driver's settings
   compare_debug_state compare_debug;     // the compare-debug phase and its two switch sets

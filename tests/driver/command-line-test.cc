@@ -54,10 +54,7 @@ class CommandLineTest : public testing::Test {
     fresh_run();
   }
   // A run of its own for the next command line, with the options' defaults.
-  void fresh_run() {
-    run_.emplace();
-    init_options_struct(&run_->options, &run_->options_set);
-  }
+  void fresh_run() { run_.emplace(); }
 
   command_line_state &line() { return run_->line; }
   compare_debug_state &compare_debug() { return run_->compare_debug; }
@@ -341,7 +338,6 @@ TEST_F(CommandLineTest, CompareDebugOptionsAndEnvironment) {
 TEST_F(CommandLineTest, EachRunRecordsIntoItsOwnCommandLine) {
   record({"-O2", "-fcompare-debug"});
   run_context other;
-  init_options_struct(&other.options, &other.options_set);
   std::vector<std::string> storage;
   std::vector<cl_decoded_option> decoded = decode_for_driver({"-g"}, storage);
   process_command(other, decoded, other.options, other.options_set);
@@ -380,7 +376,6 @@ TEST_F(CommandLineTest, AnImmediateQueryStopsTheReadingAndIsLeftToTheMainSequenc
 
 TEST_F(CommandLineTest, BOptionsGoToTheSearchListsOfTheirRun) {
   run_context run;
-  init_options_struct(&run.options, &run.options_set);
   std::vector<std::string> storage;
   std::vector<cl_decoded_option> decoded = decode_for_driver({"-Bone/", "-B", "two/"}, storage);
   process_command(run, decoded, run.options, run.options_set);

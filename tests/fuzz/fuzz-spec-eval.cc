@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   fuzz::run_once([&] {
     run_context run;
-    init_options_struct(&run.options, &run.options_set);
     record_switches(run.line);
     run.compilers.reset_to_builtin();
     spec_set &specs = run.specs;
