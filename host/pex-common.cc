@@ -97,8 +97,18 @@ const char *pex_run(process_set &set, int flags, const char *program, const char
   }
   int errdes = (flags & PEX_RUN_STDERR_TO_STDOUT) ? out : 2;
 
+  // Signals wait while the child starts and until it is tracked: a handler
+  // that ran in between would end the driver and leave that child running.
+  // The child gets the mask the driver had.
+  sigset_t every_signal, driver_mask;
+  sigfillset(&every_signal);
+  pthread_sigmask(SIG_BLOCK, &every_signal, &driver_mask);
   const char *errmsg;
-  pid_t child = set.operations->exec_child(flags, program, argv, in, out, errdes, &errmsg, err);
+  pid_t child =
+      set.operations->exec_child(flags, program, argv, in, out, errdes, driver_mask, &errmsg, err);
+  if (child >= 0)
+    track(child);
+  pthread_sigmask(SIG_SETMASK, &driver_mask, nullptr);
   if (child < 0) {
     if (in != 0)
       set.operations->close(in);
@@ -107,7 +117,6 @@ const char *pex_run(process_set &set, int flags, const char *program, const char
     return errmsg;
   }
   set.child_handles.push_back(child);
-  track(child);
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 // `pex_operations`; the build links the one host file (pex-posix.cc).
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,12 +29,12 @@ struct process_times {
 
 // The host's operations.
 struct pex_operations {
-  // Starts `program` with `argv` reading `in`, writing `out` and `err`;
-  // closes the caller's copies of in, out and err (other than 0, 1, 2) once
-  // it has started. Returns the child, or -1 with a message and an error
-  // number.
+  // Starts `program` with `argv` reading `in`, writing `out` and `err`,
+  // with `signal_mask` as its blocked signals; closes the caller's copies of
+  // in, out and err (other than 0, 1, 2) once it has started. Returns the
+  // child, or -1 with a message and an error number.
   pid_t (*exec_child)(int flags, const char *program, const char *const *argv, int in, int out,
-                      int err, const char **errmsg, int *errnum);
+                      int err, const sigset_t &signal_mask, const char **errmsg, int *errnum);
   int (*close)(int fd);
   // Waits for `child`; returns 0, or -1 with a message and an error number.
   int (*wait)(pid_t child, int *status, process_times *times, const char **errmsg, int *errnum);

@@ -80,7 +80,11 @@ const char *start_failure_message(int flags, const char *program, int error) {
 }
 
 pid_t posix_exec_child(int flags, const char *program, const char *const *argv, int in, int out,
-                       int err, const char **errmsg, int *errnum) {
+                       int err, const sigset_t &signal_mask, const char **errmsg, int *errnum) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &signal_mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The layer's pipe ends are close-on-exec; the copies made here on 0, 1
@@ -94,9 +98,10 @@ pid_t posix_exec_child(int flags, const char *program, const char *const *argv, 
   pid_t child;
   char *const *args = const_cast<char *const *>(argv);
   int result = (flags & PEX_RUN_SEARCH)
-                   ? posix_spawnp(&child, program, &actions, nullptr, args, environ)
-                   : posix_spawn(&child, program, &actions, nullptr, args, environ);
+                   ? posix_spawnp(&child, program, &actions, &attributes, args, environ)
+                   : posix_spawn(&child, program, &actions, &attributes, args, environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (result != 0) {
     // The program's name, so that the driver's report names what could not
     // be started.

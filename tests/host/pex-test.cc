@@ -364,6 +364,32 @@ TEST(ProcessSet, SignalReachesRunningChildren) {
   EXPECT_EQ(statuses[1], SIGTERM);
 }
 
+// The host's operations, with a signal to the driver the moment a child has
+// started: the handler's ending of the children must reach that child too.
+void kill_the_children(int) { host::pex_signal_children(SIGKILL); }
+
+pid_t start_then_signal(int flags, const char *program, const char *const *argv, int in, int out,
+                        int err, const sigset_t &signal_mask, const char **errmsg, int *errnum) {
+  const pid_t child = host::pex_host_operations.exec_child(flags, program, argv, in, out, err,
+                                                           signal_mask, errmsg, errnum);
+  raise(SIGUSR1);
+  return child;
+}
+
+TEST(ProcessSet, ASignalWhileAChildStartsReachesThatChild) {
+  host::pex_operations signalling = host::pex_host_operations;
+  signalling.exec_child = start_then_signal;
+  struct sigaction action = {}, previous;
+  action.sa_handler = kill_the_children;
+  sigaction(SIGUSR1, &action, &previous);
+  host::process_set set(pipes, "kiln", nullptr, &signalling);
+  run_stage(set, host::PEX_RUN_LAST, {"/bin/sleep", "5"});
+  int status = -1;
+  ASSERT_TRUE(host::pex_get_status(set, 1, &status));
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(status, SIGKILL);
+}
+
 TEST(ProcessSet, FreeingWaitsForChildrenNotWaitedFor) {
   pid_t child;
   {
