@@ -159,6 +159,8 @@ class DependencyOptionsTest(ProjectTestCase):
             (("-M",), ["main.o"], True),
             (("-MM", "-MG"), ["main.o"], False),
             (("-MM", "-MT", "all", "-MQ", "a$b"), ["a$$b", "all"], False),
+            # ldc2 takes -function-sections once; the board gives it too.
+            (("-MM", "-ffunction-sections"), ["main.o"], False),
         )
         for options, targets, system in cases:
             with self.subTest(options=options):
