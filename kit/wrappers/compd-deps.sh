@@ -118,8 +118,7 @@ deps_is_input() {
 deps_run() {
   local rule status
   if [[ $deps_mode == -M || $deps_mode == -MM ]]; then
-    kit_trace "$KIT_LDC2" "${ldc[@]}" -o- -makedeps "${inputs[@]}"
-    rule=$("$KIT_LDC2" "${ldc[@]}" -o- -makedeps "${inputs[@]}") || exit
+    rule=$(kit_run "$KIT_LDC2" "${ldc[@]}" -o- -makedeps "${inputs[@]}") || exit
     rule=$(deps_rule <<<"$rule")
     if [[ -n $deps_output && $deps_output != - ]]; then
       printf '%s\n' "$rule" >"$deps_output" || exit
@@ -130,13 +129,11 @@ deps_run() {
   fi
   local file=${deps_output:-$deps_file}
   # ldc2 writes no dependency file when the compile fails.
-  kit_trace "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
-  "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
+  kit_run "$KIT_LDC2" "${ldc[@]}" "-makedeps=$file" "${inputs[@]}"
   status=$?
   kit_stdout_done
   ((status == 0)) || exit "$status"
-  rule=$(deps_rule <"$file") || exit
-  printf '%s\n' "$rule" >"$file" || exit
+  deps_rewrite "$file"
   exit 0
 }
 
@@ -144,8 +141,13 @@ deps_run() {
 # compiles that make their code another way (link-time optimization).
 deps_write_from_analysis() {
   local file=${deps_output:-$deps_file} rule
-  kit_trace "$KIT_LDC2" "${ldc[@]}" -o- "-makedeps=$file" "${inputs[@]}"
-  "$KIT_LDC2" "${ldc[@]}" -o- "-makedeps=$file" "${inputs[@]}" || exit
-  rule=$(deps_rule <"$file") || exit
-  printf '%s\n' "$rule" >"$file" || exit
+  kit_run "$KIT_LDC2" "${ldc[@]}" -o- "-makedeps=$file" "${inputs[@]}" || exit
+  deps_rewrite "$file"
+}
+
+# Replaces ldc2's rule in FILE with the driver's.
+deps_rewrite() {
+  local rule
+  rule=$(deps_rule <"$1") || exit
+  printf '%s\n' "$rule" >"$1" || exit
 }

@@ -89,6 +89,9 @@ kit_target_option() {
       kit_refuse "$1" "the compilers write code for a full double-precision FPU" ;;
     -mxl-compat) kit_refuse "$1" "the compilers do not avoid the Xilinx FPU's gaps" ;;
     -mhard-float) kit_clang=("$1") kit_ldc=(-float-abi=hard) ;;
+    # Software floating point would need the compilers' arithmetic helpers,
+    # which the kit's runtime does not have.
+    -msoft-float) kit_refuse "$1" "the kit's runtime has no software floating point" ;;
     -mcpu=native) kit_refuse "$1" "the machine that builds is not the board" ;;
     -mcpu=*)
       kit_cpu=${1#-mcpu=}

@@ -13,6 +13,8 @@ kit_libexec=${BASH_SOURCE[0]%/*}
 . "$kit_libexec/kit-tools.sh"
 # The table of target options (-m..., -G) and what each compiler makes of them.
 . "$kit_libexec/kit-target.sh"
+# Link-time optimization: the assembly that carries a unit's bitcode.
+. "$kit_libexec/lto.sh"
 
 # Ends the wrapper with an error in the driver's style: "PROGRAM: error: TEXT".
 kit_fail() {
@@ -38,16 +40,30 @@ kit_first_line() {
   printf '%s' "$line"
 }
 
-# Software floating point would need the compilers' arithmetic helpers,
-# which the kit's runtime does not have.
-kit_refuse_soft_float() {
-  kit_refuse "$1" "the kit's runtime has no software floating point"
-}
-
 # The version line of -version: the wrapper and the compiler it runs (the
 # first line of that compiler's --version, without a closing colon).
 kit_version_line() {
   printf '%s (Kiln demo kit) for powerpc-eabi, running %s\n' "$kit_program" "${1%:}" >&2
+}
+
+# kit_answer_requests COMPILER VERSION OUTPUT [HELP...]: writes the version
+# line of COMPILER when VERSION is 1, and, when help is asked for, the
+# wrapper's answer_help to the HELP requests; then the wrapper ends. Kiln
+# assembles what a compiler proper writes even when it asks for help: OUTPUT
+# gets an empty assembly.
+kit_answer_requests() {
+  local compiler=$1 version=$2 output=$3
+  shift 3
+  if ((version)); then
+    kit_version_line "$(kit_first_line "$compiler" --version)"
+  fi
+  (($#)) || return 0
+  # Through one copy, whose status says whether the whole help was written
+  # (a builtin that cannot write does not end the wrapper).
+  set -o pipefail
+  answer_help "$@" | "$KIT_CAT" || exit 1
+  [[ -n $output && $output != - ]] && : >"$output"
+  exit 0
 }
 
 # The name under which a compiler writes to standard output, in REPLY. A
@@ -96,6 +112,13 @@ kit_trace() {
     printf '%q ' "$@" >>"$KILN_KIT_TRACE"
     printf '\n' >>"$KILN_KIT_TRACE"
   fi
+}
+
+# Runs the command in the arguments, recorded in the trace as kit_exec's is,
+# and returns its status.
+kit_run() {
+  kit_trace "$@"
+  "$@"
 }
 
 # Sets kit_command to the command in the arguments as it is to be started.

@@ -1,5 +1,5 @@
-# Link-time optimization in the kit's compilers proper (sourced by compd and
-# compc after kit-wrapper.sh).
+# Link-time optimization in the kit's compilers proper (sourced by
+# kit-wrapper.sh).
 #
 # Under -flto a compiler proper still writes assembly, so that the driver's
 # road (the compiler, then as, -pipe and -save-temps included) stays as it
@@ -46,12 +46,6 @@ kit_lto_bitcode_section() {
   printf '\t.section .note.GNU-stack,"",@progbits\n'
 }
 
-# Runs a command that the LTO road needs, recorded like kit_exec's.
-kit_lto_run() {
-  kit_trace "$@"
-  "$@"
-}
-
 # Writes the assembly $2 (the machine code, or nothing) and the bitcode
 # section $3 to the output file $1 ("-" or empty: standard output), once
 # both are made, so that a failed compile leaves the output alone.
@@ -74,9 +68,9 @@ kit_lto_compile_c() {
   local output=$1 machine= bitcode
   shift
   if ((kit_lto_fat)); then
-    machine=$(kit_lto_run "$@" -S -o -) || exit 1
+    machine=$(kit_run "$@" -S -o -) || exit 1
   fi
-  bitcode=$(set -o pipefail; kit_lto_run "$@" -flto=full -c -o - | kit_lto_bitcode_section) ||
+  bitcode=$(set -o pipefail; kit_run "$@" -flto=full -c -o - | kit_lto_bitcode_section) ||
     exit 1
   kit_lto_write "$output" "$machine" "$bitcode"
   exit 0
@@ -93,34 +87,27 @@ kit_lto_clang_attributes() {
 }
 
 # kit_lto_compile_d OUTPUT LDC2 ARGUMENTS...: compiles D (ldc2 with its
-# arguments, without -of=) for link-time optimization and ends the wrapper.
-# ldc2 writes the module as LLVM's text, the attributes are made clang's,
-# and clang turns the text into bitcode without optimizing it again.
+# arguments, without -output-s and -of=) for link-time optimization and ends
+# the wrapper. ldc2 writes the module as LLVM's text, the attributes are made
+# clang's, and clang turns the text into bitcode without optimizing it again.
 kit_lto_compile_d() {
-  # clang is asked by the processor's own name: it does not take all of
-  # LLVM's names, which ldc2 gets.
-  local output=$1 ldc2=$2 arg cpu=$kit_cpu args=() machine= probe attributes= ir bitcode
+  local output=$1 ldc2=$2 machine= probe attributes= ir bitcode
   shift 2
-  for arg; do
-    case $arg in
-      -output-s) ;;
-      *) args+=("$arg") ;;
-    esac
-  done
   if ((kit_lto_fat)); then
-    machine=$(kit_lto_run "$ldc2" -output-s -of=- "${args[@]}") || exit 1
+    machine=$(kit_run "$ldc2" -output-s -of=- "$@") || exit 1
   fi
-  # clang is asked while ldc2 compiles.
-  exec {probe}< <(kit_lto_clang_attributes "$cpu")
-  ir=$(kit_lto_run "$ldc2" -flto=full -output-ll -of=- "${args[@]}") || exit 1
+  # clang is asked while ldc2 compiles, by the processor's own name: it does
+  # not take all of LLVM's names, which ldc2 gets.
+  exec {probe}< <(kit_lto_clang_attributes "$kit_cpu")
+  ir=$(kit_run "$ldc2" -flto=full -output-ll -of=- "$@") || exit 1
   read -r -u "$probe" attributes
   [[ -n $attributes ]] ||
-    kit_fail "cannot learn clang's attributes for the processor ${cpu:-(default)}"
+    kit_fail "cannot learn clang's attributes for the processor ${kit_cpu:-(default)}"
   bitcode=$(
     set -o pipefail
     printf '%s\n' "$ir" |
       "$KIT_SED" -E "s/\"target-cpu\"=\"[^\"]*\" \"target-features\"=\"[^\"]*\"/$attributes/" |
-      kit_lto_run "$KIT_CLANG" --target=powerpc-unknown-eabi -flto=full -c -x ir - \
+      kit_run "$KIT_CLANG" --target=powerpc-unknown-eabi -flto=full -c -x ir - \
         -Xclang -disable-llvm-passes -o - |
       kit_lto_bitcode_section
   ) || exit 1
