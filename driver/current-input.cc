@@ -6,7 +6,7 @@ void set_input(main_sequence_state &m, const std::string &name) {
   m.kiln_input_filename = name;
   size_t separator = name.find_last_of(host::dir_separator);
   m.input_basename = separator == std::string::npos ? name : name.substr(separator + 1);
-  m.basename_length = m.suffixed_basename_length = m.input_basename.size();
+  m.basename_length = m.input_basename.size();
   // A leading '.' (as in .profile) does not start a suffix.
   size_t dot = m.input_basename.rfind('.');
   if (dot != std::string::npos && dot > 0) {
@@ -15,5 +15,4 @@ void set_input(main_sequence_state &m, const std::string &name) {
   } else {
     m.input_suffix.clear();
   }
-  m.input_stat_set = false;
 }

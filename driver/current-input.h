@@ -18,9 +18,7 @@ struct main_sequence_state {
   std::string kiln_input_filename;
   std::string input_basename;  // the name after its last directory separator
   size_t basename_length = 0;  // without the suffix
-  size_t suffixed_basename_length = 0;
-  std::string input_suffix;  // after the last '.', or empty
-  bool input_stat_set = false;
+  std::string input_suffix;    // after the last '.', or empty
   const compiler_entry *input_file_compiler = nullptr;
   int input_file_number = 0;
 

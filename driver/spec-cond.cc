@@ -283,20 +283,6 @@ class condition_evaluator final : public condition_reader {
   std::vector<size_t> marked_;  // the switches of an ordered copy, to be given
 };
 
-// One level of nesting, for as long as a condition is read.
-class condition_nesting {
- public:
-  condition_nesting(condition_host &host, const char *text) : host_(host) {
-    host_.enter_nesting(text);
-  }
-  ~condition_nesting() { host_.leave_nesting(); }
-  condition_nesting(const condition_nesting &) = delete;
-  condition_nesting &operator=(const condition_nesting &) = delete;
-
- private:
-  condition_host &host_;
-};
-
 }  // namespace
 
 bool switch_matches(command_line_state &line, switch_name_index &switches, const char *atom,

@@ -38,6 +38,21 @@ class condition_host {
   ~condition_host() = default;
 };
 
+// One level deeper for as long as it lives: a condition being read, or a
+// spec function being called.
+class condition_nesting {
+ public:
+  condition_nesting(condition_host &host, const char *text) : host_(host) {
+    host_.enter_nesting(text);
+  }
+  ~condition_nesting() { host_.leave_nesting(); }
+  condition_nesting(const condition_nesting &) = delete;
+  condition_nesting &operator=(const condition_nesting &) = delete;
+
+ private:
+  condition_host &host_;
+};
+
 // Evaluates the condition whose text starts at `p` (just after the '{');
 // returns the position after the matching '}', or null when a body failed.
 const char *handle_braces(condition_host &ev, const char *p);

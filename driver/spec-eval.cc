@@ -19,7 +19,6 @@
 #include "driver/compare-debug-state.h"
 #include "driver/compilers.h"
 #include "driver/current-input.h"
-#include "driver/d-spec.h"
 #include "driver/file-guards.h"
 #include "driver/multilib.h"
 #include "driver/prefixes.h"
@@ -69,11 +68,18 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
     append(ev, std::string_view(*ev.line.save_temps_prefix).substr(0, ev.line.save_temps_length));
   else
     append(ev, std::string_view(m.input_basename)
-                   .substr(0, with_suffix ? m.suffixed_basename_length : m.basename_length));
+                   .substr(0, with_suffix ? std::string_view::npos : m.basename_length));
   if (in_second_compilation(ev.compare_debug))
     append(ev, ".gk");
   if (!with_suffix)
     ev.state.base_name_end = ev.state.obstack.size();
+}
+
+// Where the file in an argument starts: after the last '=' of an option
+// ("-name=FILE"), else at its start.
+size_t file_part_start(const std::string &arg) {
+  size_t equals = arg.rfind('=');
+  return arg[0] == '-' && equals != std::string::npos ? equals + 1 : 0;
 }
 
 // Under -save-temps, an argument that %b began (after "-name=" when it has
@@ -82,8 +88,7 @@ void append_base_name(spec_evaluator &ev, bool with_suffix) {
 void name_kept_base_name_file(spec_evaluator &ev, std::string *text, size_t start, size_t end) {
   if (!ev.line.save_temps_flag || start == std::string::npos)
     return;
-  size_t equals = text->rfind('=');
-  size_t file = (*text)[0] == '-' && equals != std::string::npos ? equals + 1 : 0;
+  size_t file = file_part_start(*text);
   if (start != file || end >= text->size() || (*text)[end] != '.')
     return;
   *text = text->substr(0, file) +
@@ -324,22 +329,24 @@ int run_collected_command(spec_evaluator &ev) {
   return ev.runner->run(group);
 }
 
+// Hands the finished command line, less a "|" at its end, to the runner.
+int run_command_line(spec_evaluator &ev) {
+  std::vector<std::string> &argbuf = ev.state.argbuf;
+  if (!argbuf.empty() && argbuf.back() == "|")
+    argbuf.pop_back();
+  set_collect_kiln_options(ev.line, ev.options);
+  return argbuf.empty() ? 0 : run_collected_command(ev);
+}
+
 // A newline: runs the command collected so far, unless it ends in "|" under
 // -pipe, when the next line joins it in a pipeline.
 int end_of_command_line(spec_evaluator &ev) {
   end_going_arg(ev);
-  std::vector<std::string> &argbuf = ev.state.argbuf;
-  if (!argbuf.empty() && argbuf.back() == "|") {
-    if (ev.options.opt_pipe)
-      return 0;  // the next line joins this one in a pipeline
-    argbuf.pop_back();
-  }
-  set_collect_kiln_options(ev.line, ev.options);
-  if (!argbuf.empty())
-    if (int value = run_collected_command(ev))
-      return value;
-  argbuf.clear();
-  ev.state.arg_going = false;
+  const std::vector<std::string> &argbuf = ev.state.argbuf;
+  if (ev.options.opt_pipe && !argbuf.empty() && argbuf.back() == "|")
+    return 0;
+  if (int value = run_command_line(ev))
+    return value;
   reset_argument_flags(ev);
   return 0;
 }
@@ -438,7 +445,6 @@ int spec_evaluator::scan_text(const char *text, int inswitch, const char *soft_m
 
 const std::vector<std::string> &spec_evaluator::words_of(const char *spec) {
   evaluate_spec_words(*this, spec);
-  scan_spec_text(*this, " ", 0, nullptr);
   return state.argbuf;
 }
 
@@ -462,7 +468,7 @@ spec_function_result eval_spec_function(spec_evaluator &ev, std::string_view nam
 }
 
 const char *handle_spec_function(spec_evaluator &ev, const char *p) {
-  spec_nesting_level level(ev, p);
+  condition_nesting level(ev, p);
   ++ev.state.processing_spec_function;
 
   const char *name_end = p;
@@ -482,12 +488,6 @@ const char *handle_spec_function(spec_evaluator &ev, const char *p) {
   return failed ? nullptr : args_end + 1;
 }
 
-spec_nesting_level::spec_nesting_level(spec_evaluator &ev, const char *text) : state_(ev.nesting) {
-  ev.enter_nesting(text);
-}
-
-spec_nesting_level::~spec_nesting_level() { --state_.nesting; }
-
 void spec_nested_too_deeply(const char *name, const char *text) {
   if (name)
     fatal_error("spec %qs nests conditions or spec function calls more than %d levels deep", name,
@@ -501,15 +501,10 @@ void spec_nested_too_deeply(const char *name, const char *text) {
               start.c_str(), max_spec_nesting);
 }
 
-void store_arg(spec_evaluator &ev, const std::string &arg, int delete_always, int delete_failure) {
-  ev.state.argbuf.push_back(arg);
-  if (!delete_always && !delete_failure)
-    return;
-  std::string file = arg;
-  size_t equals = arg.rfind('=');
-  if (arg[0] == '-' && equals != std::string::npos)
-    file = arg.substr(equals + 1);
-  record_temp_file(file.c_str(), delete_always, delete_failure);
+void store_arg(spec_evaluator &ev, std::string arg, int delete_always, int delete_failure) {
+  if (delete_always || delete_failure)
+    record_temp_file(arg.c_str() + file_part_start(arg), delete_always, delete_failure);
+  ev.state.argbuf.push_back(std::move(arg));
 }
 
 void end_going_arg(spec_evaluator &ev) {
@@ -533,23 +528,18 @@ void end_going_arg(spec_evaluator &ev) {
   }
   if (!ev.state.this_is_library_file && !ev.state.this_is_linker_script)
     name_kept_base_name_file(ev, &text, base_name_start, ev.state.base_name_end);
-  store_arg(ev, text, ev.state.delete_this_arg, ev.state.this_is_output_file);
   if (ev.state.this_is_output_file) {
     size_t slot = size_t(ev.sequence.input_file_number);
     if (slot < ev.sequence.outfiles.size())
       ev.sequence.outfiles[slot] = text;
   }
+  store_arg(ev, std::move(text), ev.state.delete_this_arg, ev.state.this_is_output_file);
 }
 
 int run_spec(spec_evaluator &ev, const char *spec) {
-  int value = evaluate_spec_words(ev, spec);
-  if (value != 0)
+  if (int value = evaluate_spec_words(ev, spec))
     return value;
-  std::vector<std::string> &argbuf = ev.state.argbuf;
-  if (!argbuf.empty() && argbuf.back() == "|")
-    argbuf.pop_back();
-  set_collect_kiln_options(ev.line, ev.options);
-  return argbuf.empty() ? 0 : run_collected_command(ev);
+  return run_command_line(ev);
 }
 
 int evaluate_spec_words(spec_evaluator &ev, const char *spec) {
@@ -802,7 +792,6 @@ void do_specs_vec(spec_evaluator &ev, const std::vector<std::string> &list) {
 
 void do_self_spec(spec_evaluator &ev, const char *spec) {
   evaluate_spec_words(ev, spec);
-  scan_spec_text(ev, " ", 0, nullptr);
   for (switch_record &s : ev.line.switches)
     if (s.live_state & SWITCH_STATE_IGNORED)
       s.live_state |= SWITCH_STATE_IGNORED_FOR_GOOD;

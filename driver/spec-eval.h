@@ -170,7 +170,7 @@ const char *handle_spec_function(spec_evaluator &ev, const char *p);
 void end_going_arg(spec_evaluator &ev);
 
 // Appends an argument, registering it as a temporary file when asked.
-void store_arg(spec_evaluator &ev, const std::string &arg, int delete_always, int delete_failure);
+void store_arg(spec_evaluator &ev, std::string arg, int delete_always, int delete_failure);
 
 // Applies a spec whose words are added to the command line as switches.
 void do_self_spec(spec_evaluator &ev, const char *spec);
@@ -188,21 +188,6 @@ std::string convert_white_space(const std::string &text);
 // does, but a text nested this deep is malformed or hostile: evaluating
 // (or validating) it further would exhaust the stack.
 inline constexpr int max_spec_nesting = 200;
-
-// One more level of conditions or spec function calls for as long as it
-// lives; past max_spec_nesting the run ends with the fatal error of
-// spec_nested_too_deeply, naming the innermost named spec being evaluated,
-// else `text`.
-class spec_nesting_level {
- public:
-  spec_nesting_level(spec_evaluator &ev, const char *text);
-  ~spec_nesting_level();
-  spec_nesting_level(const spec_nesting_level &) = delete;
-  spec_nesting_level &operator=(const spec_nesting_level &) = delete;
-
- private:
-  spec_nesting_state &state_;
-};
 
 // The fatal error for conditions nested past max_spec_nesting in the spec
 // `name`, or, when that is null, in the spec text `text` (of which the

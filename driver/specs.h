@@ -20,9 +20,6 @@
 struct compiler_table;
 struct multilib_selection;
 struct search_paths;
-
-struct compiler_table;
-
 struct kiln_options;
 
 // One named spec.
