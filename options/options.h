@@ -70,6 +70,13 @@ struct cl_option {
 
 extern const cl_option cl_options[cl_options_count];
 
+// Whether a row has a negative form: a -W, -f or -m row has one ("-Wno-all",
+// "-fno-pic", "-mno-isel") unless the table says it has none.
+inline bool has_negative_form(const cl_option &option) {
+  char letter = option.spelling[1];
+  return !option.no_negative_form && (letter == 'W' || letter == 'f' || letter == 'm');
+}
+
 // Indices that are not rows.
 constexpr unsigned OPTION_NONE = cl_options_count;
 constexpr unsigned OPTION_UNKNOWN = cl_options_count + 1;

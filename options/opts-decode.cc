@@ -176,8 +176,7 @@ void generate_canonical_option(unsigned opt_index, const char *arg, int64_t valu
                                cl_decoded_option *decoded) {
   const cl_option &option = cl_options[opt_index];
   const char *spelling = option.spelling;
-  char first = spelling[1];
-  if (value == 0 && !option.no_negative_form && (first == 'W' || first == 'f' || first == 'm'))
+  if (value == 0 && has_negative_form(option))
     spelling = opts_obstack.concat({"-", std::string_view(&spelling[1], 1), "no-", spelling + 2});
 
   decoded->canonical_form[2] = nullptr;

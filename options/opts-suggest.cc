@@ -102,11 +102,6 @@ bool starts_with(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
 }
 
-bool has_negative_form(const cl_option &option) {
-  char letter = option.spelling[1];
-  return !option.no_negative_form && (letter == 'W' || letter == 'f' || letter == 'm');
-}
-
 // Calls visit(spelling, option) for every offered spelling in table order:
 // each offered row's own spelling, then its "no-" form where it has one.
 template <typename F>
