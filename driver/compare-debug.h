@@ -1,6 +1,8 @@
 // Compare-debug mode: every input compiled twice, the second time with extra
-// options, and the two dumps of final instructions compared. This is the
-// mode's state and how the command line and the environment turn it on.
+// options, and the two dumps of final instructions compared: how the command
+// line and the environment turn it on (its state is in
+// driver/compare-debug-state.h), the switches of the second compilation and
+// the comparison.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,8 @@ void compare_debug_from_environment(compare_debug_state &mode);
 // recorded as the switch -fcompare-debug=OPTIONS.
 void save_compare_debug_switch(compare_debug_state &mode, command_line_state &line);
 
-// Main sequence step 20: the switches of the second compilation, made from
-// those of the first by the self spec "%:compare-debug-self-opt()".
+// The switches of the second compilation, made from those of the first by
+// the self spec "%:compare-debug-self-opt()".
 void prepare_compare_debug_switches(spec_evaluator &ev);
 
 // Compiles the current input with `spec`: once, or, in compare-debug mode,

@@ -184,7 +184,8 @@ void validate_all_switches(run_context &run) {
   validate_switches_from_spec(run, "link_command", run.specs.vars.link_command_spec, false);
 }
 
-// Step 26, with the spelling the user probably meant when one is near.
+// Reports a switch that nothing accepted, with the spelling the user
+// probably meant when one is near.
 void report_unrecognized_switch(const switch_record &s, unsigned compiler_languages) {
   std::string suggestion = suggest_option("-" + s.name, compiler_languages);
   if (suggestion.empty())
@@ -201,7 +202,7 @@ void read_specs_file(const specs_reading &into, const char *filename, bool main_
     fatal_specs_error(*error);
 }
 
-// Steps 13 to 19: the specs files and the specs that add switches.
+// The specs files and the specs that add switches.
 void install_specs(spec_evaluator &ev) {
   spec_set &specs = ev.specs;
   const search_paths &paths = ev.paths;
@@ -236,7 +237,7 @@ void install_specs(spec_evaluator &ev) {
       do_self_spec(ev, *entry->value_slot);
 }
 
-// Steps 24 and 25: what the linker wrapper and the LTO programs are told.
+// What the linker wrapper and the LTO programs are told.
 void export_driver_for_children(spec_set &specs, const command_line_state &line,
                                 const search_paths &paths, const multilib_selection &multilib,
                                 const char *argv0, const kiln_options &options) {
@@ -250,7 +251,7 @@ void export_driver_for_children(spec_set &specs, const command_line_state &line,
   }
 }
 
-// Step 35: the compiler of every input, and whether inputs are combined.
+// The compiler of every input, and whether inputs are combined.
 void choose_compilers(const compiler_table &compilers, main_sequence_state &m,
                       command_line_state &line, std::vector<bool> &explicit_linker_input) {
   for (size_t i = 0; i < line.infiles.size(); ++i) {
@@ -274,7 +275,7 @@ void choose_compilers(const compiler_table &compilers, main_sequence_state &m,
   }
 }
 
-// Step 37: each input's compiler spec, one input after the other.
+// Each input's compiler spec, one input after the other.
 void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input) {
   main_sequence_state &m = ev.sequence;
   for (size_t i = 0; i < ev.line.infiles.size(); ++i) {
@@ -306,7 +307,7 @@ void compile_inputs(spec_evaluator &ev, std::vector<bool> &explicit_linker_input
   }
 }
 
-// Step 41: the link spec. Returns whether any command ran (or was echoed).
+// The link spec. Returns whether any command ran (or was echoed).
 bool link(spec_evaluator &ev, const char *argv0) {
   const search_paths &paths = ev.paths;
   int executed_before = ev.sequence.execution_count;
@@ -346,7 +347,7 @@ bool link(spec_evaluator &ev, const char *argv0) {
   return ev.sequence.execution_count != executed_before;
 }
 
-// Steps 31 to 42: compiling every input and linking.
+// Compiling every input and linking.
 void compile_and_link(spec_evaluator &ev, const char *argv0) {
   main_sequence_state &m = ev.sequence;
   command_line_state &line = ev.line;
@@ -362,8 +363,8 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
   choose_compilers(ev.compilers, m, line, explicit_linker_input);
   if (!m.combine_inputs && line.have_c && line.have_o && m.compilable_input_count > 1)
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
-  // Nothing runs when an output would destroy an input or another output,
-  // or a default dependency file would replace a source.
+  // Nothing runs when an output would destroy an input, two inputs would
+  // give one object, or a default dependency file would replace a source.
   // (This sets the current input; the compilation loop sets it again.)
   if (report_clobbered_files(m, line, ev.switch_index) || !check_default_dependency_files(line))
     return;

@@ -1,6 +1,6 @@
 // Guards that keep a run from destroying a user's file. Before anything
-// runs, the outputs that the run will write are compared with its inputs
-// and with each other; under -save-temps every intermediate file that is
+// runs, the outputs that the run will write are compared with its inputs,
+// and the objects that -c or -S name after two inputs with each other; under -save-temps every intermediate file that is
 // kept gets a name that no input, no -o output and no other input's
 // intermediate file of the run has.
 #pragma once

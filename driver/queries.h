@@ -4,7 +4,7 @@
 // asks them in this order once the command line, the specs files, the
 // search prefixes and the multilib are settled; each answer goes to its
 // stream, and a function that returns true has ended the run (the driver
-// then returns 0). The run's option variables (`options`) say which
+// then exits with the status that the errors reported so far give). The run's option variables (`options`) say which
 // -print- query was asked and whether -v is in force.
 #pragma once
 

@@ -11,7 +11,8 @@ void perror_with_name(const char *name);
 // perror_with_name, then deletes the temporary files and exits with 1.
 [[noreturn]] void pfatal_with_name(const char *name);
 
-// Handler of SIGINT and SIGTERM: deletes the files of both registries, then
+// Handler of the signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE): ends the children, deletes the files of both registries, then
 // ends the process the way the signal would have.
 void fatal_signal(int sig);
 

@@ -216,7 +216,7 @@ struct decoding {
   const char *warning = nullptr;
 };
 
-// Step 2: the long and negative spellings of the prefix map.
+// The long and negative spellings of the prefix map.
 void try_negative_prefixes(decoding &d) {
   for (const negative_prefix &entry : negative_prefix_map) {
     if (!starts_with(d.argv[0], entry.first))
@@ -245,7 +245,7 @@ void try_negative_prefixes(decoding &d) {
   }
 }
 
-// Step 6: the joined or separate argument.
+// The joined or separate argument.
 void take_argument(decoding &d, const cl_option &option) {
   bool separate = takes_separate(option, d.lang_mask);
   unsigned separate_count = option.extra_separate_args + 1u;
@@ -275,7 +275,7 @@ void take_argument(decoding &d, const cl_option &option) {
     d.errors |= BAD_MISSING_ARGUMENT;
 }
 
-// Step 7: an alias hands the option on to its target row.
+// An alias hands the option on to its target row.
 const cl_option *resolve_alias(decoding &d, const cl_option *option) {
   if (option->alias_index == OPTION_NONE || (option->alias_if_separate && !d.separate_arg_taken))
     return option;
@@ -315,7 +315,7 @@ const cl_option *resolve_alias(decoding &d, const cl_option *option) {
   return target;
 }
 
-// Steps 8 to 11: the checks of the final row and its argument.
+// The checks of the final row and its argument.
 void check_row(decoding &d, const cl_option &option) {
   if (!option_ok_for_language(&option, d.lang_mask))
     d.errors |= BAD_LANGUAGE;
