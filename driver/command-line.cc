@@ -85,14 +85,6 @@ void for_each_comma_piece(const char *text, F add) {
   }
 }
 
-// A switch saved the default way: its canonical elements, the first as the
-// spelling and the others as its arguments.
-void save_canonical_switch(command_line_state &line, const cl_decoded_option &decoded,
-                           bool accepted, bool in_table) {
-  save_switch(line, decoded.canonical_form[0], decoded.canonical_form_count - 1,
-              &decoded.canonical_form[1], accepted, in_table);
-}
-
 // The driver's action for one of its own options; returns whether the option
 // is then saved as a switch the default way, and with what acceptance.
 enum class then_save { no, not_accepted, accepted };
@@ -363,12 +355,15 @@ diagnostic_color_rule_t diagnostic_color_rule(const std::vector<cl_decoded_optio
   return rule;
 }
 
+void save_canonical_switch(command_line_state &line, const cl_decoded_option &decoded,
+                           bool accepted, bool in_option_table) {
+  save_switch(line, decoded.canonical_form[0], decoded.canonical_form_count - 1,
+              &decoded.canonical_form[1], accepted, in_option_table);
+}
+
 void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_options,
                      kiln_options &options, kiln_options &options_set) {
   command_line_state &line = command_line_handlers.command_line_of(run);
-  line.switches.clear();
-  line.infiles.clear();
-  line.added_libraries = 0;
 
   // Before relocation, which may set the variable for the children.
   command_line_handlers.report_unusable_exec_prefix();
@@ -377,7 +372,6 @@ void process_command(run_context &run, std::vector<cl_decoded_option> &decoded_o
   command_line_handlers.add_relocated_prefixes(run);
   command_line_handlers.add_environment_prefixes(run);
 
-  line.last_language_n_infiles = -1;
   cl_option_handlers handlers;
   set_option_handlers(&handlers, run);
 

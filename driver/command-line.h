@@ -45,7 +45,6 @@ struct infile {
   std::optional<std::string> language_name;
   const compiler_entry *chosen_compiler = nullptr;
   bool is_compiled = false;
-  bool is_preprocessed = false;
 
   // Whether the input is marked as linker input.
   bool is_linker_input() const {
@@ -180,6 +179,11 @@ bool driver_handle_option(kiln_options *opts, kiln_options *opts_set,
 // Appends a switch named `spelling` without its first character.
 void save_switch(command_line_state &line, const char *spelling, size_t n_args,
                  const char *const *args, bool accepted, bool in_option_table);
+
+// Appends a decoded option as a switch the default way: its canonical
+// elements, the first as the spelling and the others as its arguments.
+void save_canonical_switch(command_line_state &line, const cl_decoded_option &decoded,
+                           bool accepted, bool in_option_table);
 
 // A number that changes whenever a switch is saved.
 inline unsigned long switch_generation(const command_line_state &line) {

@@ -32,11 +32,6 @@ void turn_off(compare_debug_state &mode, command_line_state &line) {
   save_switch(line, "-fcompare-debug=", 0, nullptr, false, true);
 }
 
-void save_as_spelled(command_line_state &line, const cl_decoded_option &decoded) {
-  save_switch(line, decoded.canonical_form[0], decoded.canonical_form_count - 1,
-              &decoded.canonical_form[1], false, true);
-}
-
 // The first word of an options text from KILN_COMPARE_DEBUG that is not an
 // option the driver can take: every blank-separated word must begin with
 // '-' and go on, and hold none of the characters that spec evaluation would
@@ -71,12 +66,12 @@ void record_compare_debug_option(compare_debug_state &mode, command_line_state &
         turn_off(mode, line);
       } else {
         turn_on(mode, decoded.argument);
-        save_as_spelled(line, decoded);
+        save_canonical_switch(line, decoded, false, true);
       }
       break;
     case OPT_fcompare_debug_second:
       mode.compare_debug_second = true;
-      save_as_spelled(line, decoded);
+      save_canonical_switch(line, decoded, false, true);
       break;
   }
 }

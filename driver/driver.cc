@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +35,6 @@
 #include "driver/temp-files.h"
 #include "host/argv.h"
 #include "host/filename.h"
-#include "host/host-conventions.h"
 #include "host/pex-common.h"
 #include "host/standard-output.h"
 #include "host/xmalloc.h"
@@ -271,7 +269,7 @@ void choose_compilers(const compiler_table &compilers, main_sequence_state &m,
       explicit_linker_input[i] = true;
       f.chosen_compiler = nullptr;
     }
-    f.is_compiled = f.is_preprocessed = false;
+    f.is_compiled = false;
   }
 }
 

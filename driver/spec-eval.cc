@@ -820,8 +820,7 @@ void do_self_spec(spec_evaluator &ev, const char *spec) {
       case OPT_fcompare_debug:
       case OPT_fcompare_debug_eq:
       case OPT_o:
-        save_switch(ev.line, option.canonical_form[0], option.canonical_form_count - 1,
-                    &option.canonical_form[1], false, true);
+        save_canonical_switch(ev.line, option, false, true);
         break;
       default:
         read_cmdline_option(&ev.options, &ev.options_set, &option, 0, CLASS_DRIVER, &handlers,

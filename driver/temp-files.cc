@@ -11,7 +11,6 @@
 #include <unordered_map>
 
 #include "diagnostics/diagnostic.h"
-#include "host/filename.h"
 #include "host/make-temp-file.h"
 #include "options/opts.h"
 
