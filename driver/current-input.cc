@@ -2,17 +2,19 @@
 
 #include "host/host-conventions.h"
 
+input_name_parts split_input_name(std::string_view name) {
+  size_t separator = name.find_last_of(host::dir_separator);
+  std::string_view base = separator == std::string_view::npos ? name : name.substr(separator + 1);
+  size_t dot = base.rfind('.');
+  return {base, dot != std::string_view::npos && dot > 0 ? dot : base.size()};
+}
+
 void set_input(main_sequence_state &m, const std::string &name) {
   m.kiln_input_filename = name;
-  size_t separator = name.find_last_of(host::dir_separator);
-  m.input_basename = separator == std::string::npos ? name : name.substr(separator + 1);
-  m.basename_length = m.input_basename.size();
-  // A leading '.' (as in .profile) does not start a suffix.
-  size_t dot = m.input_basename.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    m.basename_length = dot;
-    m.input_suffix = m.input_basename.substr(dot + 1);
-  } else {
-    m.input_suffix.clear();
-  }
+  input_name_parts parts = split_input_name(name);
+  m.input_basename = parts.base_name;
+  m.basename_length = parts.stem_length;
+  m.input_suffix = parts.stem_length < parts.base_name.size()
+                       ? parts.base_name.substr(parts.stem_length + 1)
+                       : std::string_view();
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct compiler_entry;
@@ -30,3 +31,13 @@ struct main_sequence_state {
 };
 // Makes `name` the current input.
 void set_input(main_sequence_state &sequence, const std::string &name);
+
+// The base name of `name` (after its last directory separator) and the
+// length of its stem: the base name without its suffix, which starts at the
+// last '.' unless that begins the base name (as in .profile). The current
+// input's fields and every name made after an input follow this rule.
+struct input_name_parts {
+  std::string_view base_name;
+  size_t stem_length;
+};
+input_name_parts split_input_name(std::string_view name);

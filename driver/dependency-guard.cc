@@ -8,8 +8,8 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/command-line.h"
 #include "driver/compilers.h"
+#include "driver/current-input.h"
 #include "host/file-identity.h"
-#include "host/host-conventions.h"
 
 namespace {
 
@@ -34,28 +34,13 @@ constexpr dependency_suffix dependency_suffixes[] = {
 // Dependency files are small; a file much larger than any of them is not one.
 constexpr size_t largest_dependency_file = 16u << 20;
 
-std::string_view base_name(std::string_view name) {
-  size_t separator = name.find_last_of(host::dir_separator);
-  return separator == std::string_view::npos ? name : name.substr(separator + 1);
-}
-
-// The name with its suffix (from the last '.' of its base name, unless that
-// starts the base name) replaced by `suffix`, as %b and %.SUFFIX make it.
+// The name with its suffix replaced by `suffix`, as %b.SUFFIX makes it from
+// an input, in the directory of the name when `keep_directory`.
 std::string with_suffix(std::string_view name, std::string_view suffix, bool keep_directory) {
-  std::string_view base = base_name(name);
-  size_t dot = base.rfind('.');
-  if (dot != std::string_view::npos && dot > 0)
-    base = base.substr(0, dot);
-  std::string result(keep_directory ? name.substr(0, name.size() - base_name(name).size())
+  input_name_parts parts = split_input_name(name);
+  std::string result(keep_directory ? name.substr(0, name.size() - parts.base_name.size())
                                     : std::string_view());
-  return result.append(base).append(suffix);
-}
-
-bool is_input_of_the_run(const command_line_state &line, const std::string &file) {
-  for (const infile &f : line.infiles)
-    if (f.names_a_file() && host::same_file(file.c_str(), f.file_name.c_str()))
-      return true;
-  return false;
+  return result.append(parts.base_name.substr(0, parts.stem_length)).append(suffix);
 }
 
 bool holds_dependency_text(const std::string &file) {
@@ -117,7 +102,8 @@ bool is_dependency_text(const std::string &text) {
   return has_rule;
 }
 
-bool check_default_dependency_files(const command_line_state &line) {
+bool check_default_dependency_files(const command_line_state &line,
+                                    const input_identities &inputs) {
   if ((!last_switch(line, "MD") && !last_switch(line, "MMD")) || last_switch(line, "MF"))
     return true;
   const switch_record *o = last_switch(line, "o");
@@ -129,7 +115,7 @@ bool check_default_dependency_files(const command_line_state &line) {
     std::string name = default_dependency_file(f.chosen_compiler->key, f.file_name, output);
     if (name.empty() || access(name.c_str(), F_OK) != 0)
       continue;
-    if (is_input_of_the_run(line, name) || !holds_dependency_text(name)) {
+    if (inputs.count(host::identify_file(name.c_str())) || !holds_dependency_text(name)) {
       error(
           "the dependency file of %qs would overwrite %qs, which is not a dependency file; "
           "name the dependency file with -MF",

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "driver/file-guards.h"
+
 struct command_line_state;
 
 // The file that -MD or -MMD writes for `input` (compiled by the compiler
@@ -19,6 +21,7 @@ std::string default_dependency_file(const std::string &language_key, const std::
 bool is_dependency_text(const std::string &text);
 
 // Reports every input whose default dependency file names an existing file
-// that is an input of this run or not a dependency file. Returns false when
-// it reported one, true when the run may go on.
-bool check_default_dependency_files(const command_line_state &line);
+// that is an input of this run (one of `inputs`) or not a dependency file.
+// Returns false when it reported one, true when the run may go on.
+bool check_default_dependency_files(const command_line_state &line,
+                                    const input_identities &inputs);

@@ -363,11 +363,12 @@ void compile_and_link(spec_evaluator &ev, const char *argv0) {
     fatal_error("cannot specify -o with -c, -S or -E with multiple files");
   // Nothing runs when an output would destroy an input, two inputs would
   // give one object, or a default dependency file would replace a source.
-  // (This sets the current input; the compilation loop sets it again.)
-  if (report_clobbered_files(m, line, ev.switch_index) || !check_default_dependency_files(line))
+  const input_identities inputs = identify_inputs(line);
+  if (report_clobbered_files(line, inputs, ev.switch_index) ||
+      !check_default_dependency_files(line, inputs))
     return;
   if (line.save_temps_flag)
-    note_run_files(ev.file_guards, line);
+    note_run_files(ev.file_guards, line, inputs);
 
   compile_inputs(ev, explicit_linker_input);
 

@@ -61,8 +61,7 @@ std::optional<std::string> base_name_output_suffix(const command_line_state &lin
 
 // The file that input `f` is compiled to in the current directory under -c
 // or -S without -o, if any.
-std::optional<std::string> base_name_output(main_sequence_state &sequence, const infile &f,
-                                            const std::string &suffix) {
+std::optional<std::string> base_name_output(const infile &f, const std::string &suffix) {
   const compiler_entry *compiler = f.chosen_compiler;
   if (!compiler || spec_kind(*compiler) == COMPILER_NOT_INSTALLED || f.file_name == "-")
     return std::nullopt;
@@ -70,9 +69,8 @@ std::optional<std::string> base_name_output(main_sequence_state &sequence, const
     if (std::strcmp(compiler->key, row.key) == 0 &&
         (suffix == ".s" ? row.nothing_under_s : row.nothing_under_c))
       return std::nullopt;
-  set_input(sequence, f.file_name);
-  const main_sequence_state &m = sequence;
-  return m.input_basename.substr(0, m.basename_length) + suffix;
+  input_name_parts parts = split_input_name(f.file_name);
+  return std::string(parts.base_name.substr(0, parts.stem_length)) + suffix;
 }
 
 // The dependency files that the run writes under names of the user's: -MF's
@@ -101,8 +99,7 @@ struct planned_output {
   const infile *source;  // the input compiled to it; null for a -o name
 };
 
-std::vector<planned_output> planned_outputs(main_sequence_state &sequence,
-                                            const command_line_state &line,
+std::vector<planned_output> planned_outputs(const command_line_state &line,
                                             switch_name_index &switches) {
   std::vector<planned_output> outputs;
   for (const std::string &name : output_file_names(line))
@@ -111,7 +108,7 @@ std::vector<planned_output> planned_outputs(main_sequence_state &sequence,
     outputs.push_back({name, nullptr});
   if (std::optional<std::string> suffix = base_name_output_suffix(line, switches))
     for (const infile &f : line.infiles)
-      if (std::optional<std::string> name = base_name_output(sequence, f, *suffix))
+      if (std::optional<std::string> name = base_name_output(f, *suffix))
         if (may_hold_a_file(*name))
           outputs.push_back({*name, &f});
   return outputs;
@@ -127,15 +124,19 @@ std::vector<std::string> output_file_names(const command_line_state &line) {
   return names;
 }
 
-bool report_clobbered_files(main_sequence_state &sequence, const command_line_state &line,
-                            switch_name_index &switches) {
-  std::vector<planned_output> outputs = planned_outputs(sequence, line, switches);
-  if (outputs.empty())
-    return false;
-  std::map<host::file_identity, const infile *> inputs;
+input_identities identify_inputs(const command_line_state &line) {
+  input_identities inputs;
   for (const infile &f : line.infiles)
     if (f.names_a_file())
       inputs.emplace(host::identify_file(f.file_name.c_str()), &f);
+  return inputs;
+}
+
+bool report_clobbered_files(const command_line_state &line, const input_identities &inputs,
+                            switch_name_index &switches) {
+  std::vector<planned_output> outputs = planned_outputs(line, switches);
+  if (outputs.empty())
+    return false;
   bool found = false;
   std::map<host::file_identity, const infile *> compiled_to;
   for (const planned_output &output : outputs) {
@@ -158,11 +159,11 @@ bool report_clobbered_files(main_sequence_state &sequence, const command_line_st
   return found;
 }
 
-void note_run_files(file_guard_state &guards, const command_line_state &line) {
+void note_run_files(file_guard_state &guards, const command_line_state &line,
+                    const input_identities &inputs) {
   std::set<host::file_identity> &taken = guards.taken_files;
-  for (const infile &f : line.infiles)
-    if (f.names_a_file())
-      taken.insert(host::identify_file(f.file_name.c_str()));
+  for (const auto &[identity, input] : inputs)
+    taken.insert(identity);
   for (const std::string &name : output_file_names(line))
     taken.insert(host::identify_file(name.c_str()));
 }

@@ -1,8 +1,8 @@
 // Guards that keep a run from destroying a user's file. Before anything
 // runs, the outputs that the run will write are compared with its inputs,
-// and the objects that -c or -S name after two inputs with each other; under -save-temps every intermediate file that is
-// kept gets a name that no input, no -o output and no other input's
-// intermediate file of the run has.
+// and the objects that -c or -S name after two inputs with each other; under
+// -save-temps every intermediate file that is kept gets a name that no
+// input, no -o output and no other input's intermediate file of the run has.
 #pragma once
 
 #include <map>
@@ -14,8 +14,14 @@
 #include "host/file-identity.h"
 
 struct command_line_state;
-struct main_sequence_state;
+struct infile;
 class switch_name_index;
+
+// The run's inputs that name files, by the file each reaches.
+using input_identities = std::map<host::file_identity, const infile *>;
+
+// Finds out once which files the inputs of `line` are, for the guards.
+input_identities identify_inputs(const command_line_state &line);
 
 // What the guards know of one run.
 struct file_guard_state {
@@ -38,14 +44,15 @@ std::vector<std::string> output_file_names(const command_line_state &line);
 // was found. The outputs are the -o names, the dependency files named by
 // -MF (with -M, -MM, -MD or -MMD), -fmake-deps= and -fmake-mdeps= and, under
 // -c or -S without -o, the object or assembler file named after each
-// compiled input (this makes each input the current one in turn).
-// `switches` is the index of the switches of `line`.
-bool report_clobbered_files(main_sequence_state &sequence, const command_line_state &line,
+// compiled input. `inputs` are the inputs of `line` identified, `switches`
+// the index of its switches.
+bool report_clobbered_files(const command_line_state &line, const input_identities &inputs,
                             switch_name_index &switches);
 
 // Notes the inputs and -o outputs of the run for kept_intermediate_name
 // (needed under -save-temps only).
-void note_run_files(file_guard_state &guards, const command_line_state &line);
+void note_run_files(file_guard_state &guards, const command_line_state &line,
+                    const input_identities &inputs);
 
 // Under -save-temps: the name that the intermediate file STEM + SUFFIX of
 // input number `input` gets. It is that name unless the name is an input or -o

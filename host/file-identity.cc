@@ -77,6 +77,4 @@ file_identity identify_file(const char *name) {
   return identity;
 }
 
-bool same_file(const char *a, const char *b) { return identify_file(a) == identify_file(b); }
-
 }  // namespace host

@@ -23,9 +23,6 @@ struct file_identity {
 
 file_identity identify_file(const char *name);
 
-// Whether `a` and `b` name the same file (or the same future file).
-bool same_file(const char *a, const char *b);
-
 // The absolute path of `name` with every existing directory resolved as
 // realpath(3) does and the rest normalized by the letter ("." dropped, ".."
 // taking away the component before it, repeated separators joined).

@@ -31,7 +31,7 @@ class FileGuardsTest : public SpecFixture {
 
   std::string clobbered(bool expected) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(report_clobbered_files(sequence, line, run.switch_index), expected);
+    EXPECT_EQ(report_clobbered_files(line, identify_inputs(line), run.switch_index), expected);
     return testing::internal::GetCapturedStderr();
   }
 
@@ -97,7 +97,7 @@ TEST_F(FileGuardsTest, InputsCompiledToOneFileAreReported) {
 TEST_F(FileGuardsTest, KeptIntermediateNamesAreFreeInTheRun) {
   inputs({"x.c", "x.s", "foo.i"});
   switches({"o foo.o"});
-  note_run_files(guards, line);
+  note_run_files(guards, line, identify_inputs(line));
   // Free names stay; a name of an input or of the -o output gets "-N".
   EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".i"), "x.i");
   EXPECT_EQ(kept_intermediate_name(guards, sequence.input_file_number, "x", ".s"), "x-2.s");
@@ -115,7 +115,7 @@ TEST_F(FileGuardsTest, KeptIntermediateNamesAreFreeInTheRun) {
 
 TEST_F(FileGuardsTest, BaseNameFilesAreKeptIntermediatesUnderSaveTemps) {
   inputs({"foo.i", "a/foo.c"});
-  note_run_files(guards, line);
+  note_run_files(guards, line, identify_inputs(line));
   // Without -save-temps nothing changes.
   EXPECT_EQ(eval_for(0, "foo.i", "-o %b.i"), (words{"-o", "foo.i"}));
   line.save_temps_flag = SAVE_TEMPS_CWD;

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Whether `a` and `b` name the same file (or the same future file).
+bool same_file(const char *a, const char *b) {
+  return host::identify_file(a) == host::identify_file(b);
+}
+
 // Runs the test inside a scratch directory, so that relative names work.
 class FileIdentityTest : public testing::Test {
  protected:
@@ -35,20 +40,20 @@ TEST_F(FileIdentityTest, SpellingsOfOneExistingFileAreTheSame) {
   ASSERT_EQ(link("ok.c", "hard.c"), 0);
   for (const std::string &spelling : std::vector<std::string>{
            "ok.c", "./ok.c", ".//ok.c", "sub/../ok.c", "soft.c", "hard.c", dir_.file("ok.c")})
-    EXPECT_TRUE(host::same_file("ok.c", spelling.c_str())) << spelling;
-  EXPECT_FALSE(host::same_file("ok.c", "other.c"));
-  EXPECT_FALSE(host::same_file("ok.c", "missing.c"));
+    EXPECT_TRUE(same_file("ok.c", spelling.c_str())) << spelling;
+  EXPECT_FALSE(same_file("ok.c", "other.c"));
+  EXPECT_FALSE(same_file("ok.c", "missing.c"));
 }
 
 TEST_F(FileIdentityTest, SpellingsOfOneMissingFileAreTheSame) {
   ASSERT_EQ(symlink("sub", "link"), 0);
   for (const std::string &spelling :
        std::vector<std::string>{"./new.o", "sub/../new.o", dir_.file("new.o")})
-    EXPECT_TRUE(host::same_file("new.o", spelling.c_str())) << spelling;
+    EXPECT_TRUE(same_file("new.o", spelling.c_str())) << spelling;
   // Through a link to a directory, and below directories that do not exist.
-  EXPECT_TRUE(host::same_file("sub/new.o", "link/new.o"));
-  EXPECT_TRUE(host::same_file("no/dir/x.o", "no/./other/../dir//x.o"));
-  EXPECT_FALSE(host::same_file("new.o", "sub/new.o"));
+  EXPECT_TRUE(same_file("sub/new.o", "link/new.o"));
+  EXPECT_TRUE(same_file("no/dir/x.o", "no/./other/../dir//x.o"));
+  EXPECT_FALSE(same_file("new.o", "sub/new.o"));
 }
 
 TEST_F(FileIdentityTest, NormalizedRealPathIsAbsolute) {
