@@ -14,7 +14,7 @@
 #include "driver/d-spec.h"
 #include "driver/reporting.h"
 #include "driver/temp-files.h"
-#include "host/host-conventions.h"
+#include "host/filename.h"
 #include "host/pex-common.h"
 #include "options/opts-suggest.h"
 
@@ -277,11 +277,7 @@ void settle_save_temps_prefix(command_line_state &line) {
     return;
   }
   std::string &prefix = *line.save_temps_prefix;
-  size_t base = prefix.find_last_of(host::dir_separator);
-  base = base == std::string::npos ? 0 : base + 1;
-  size_t dot = prefix.rfind('.');
-  if (dot != std::string::npos && dot >= base)
-    prefix.resize(dot);
+  prefix.resize(host::suffix_start(prefix));
   line.save_temps_length = prefix.size();
 }
 

@@ -23,5 +23,4 @@ bool is_dependency_text(const std::string &text);
 // Reports every input whose default dependency file names an existing file
 // that is an input of this run (one of `inputs`) or not a dependency file.
 // Returns false when it reported one, true when the run may go on.
-bool check_default_dependency_files(const command_line_state &line,
-                                    const input_identities &inputs);
+bool check_default_dependency_files(const command_line_state &line, const input_identities &inputs);

@@ -11,7 +11,7 @@
 #include "driver/compilers.h"
 #include "driver/current-input.h"
 #include "driver/switch-index.h"
-#include "host/host-conventions.h"
+#include "host/filename.h"
 
 namespace {
 
@@ -372,13 +372,8 @@ void give_switch(condition_host &ev, size_t index, bool omit_first_word) {
       ev.scan_text(arg.c_str(), 1, nullptr);
       continue;
     }
-    // The argument with its suffix replaced: the last '.' after the last
-    // directory separator, if any, starts the suffix.
-    size_t base = arg.find_last_of(host::dir_separator);
-    size_t dot = arg.rfind('.');
-    size_t keep =
-        dot != std::string::npos && (base == std::string::npos || dot > base) ? dot : arg.size();
-    std::string replaced = arg.substr(0, keep) + ev.suffix_subst();
+    // The argument with its suffix replaced.
+    std::string replaced = arg.substr(0, host::suffix_start(arg)) + ev.suffix_subst();
     ev.scan_text(replaced.c_str(), 1, nullptr);
   }
   ev.scan_text(" ", 0, nullptr);

@@ -266,12 +266,5 @@ spec_function_result replace_extension_spec_func(spec_function_host &host,
   if (args.size() != 2)
     fatal_error("too few arguments to %%:replace-extension");
   const std::string &file = args[0];
-  size_t base = 0;
-  for (size_t i = 0; i < file.size(); ++i) {
-    if (host::is_dir_separator(file[i]))
-      base = i + 1;
-  }
-  size_t dot = file.rfind('.');
-  size_t cut = dot != std::string::npos && dot >= base ? dot : file.size();
-  return file.substr(0, cut) + args[1];
+  return file.substr(0, host::suffix_start(file)) + args[1];
 }

@@ -33,4 +33,14 @@ const char *lbasename(const char *name) {
   return base;
 }
 
+std::size_t suffix_start(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos)
+    return name.size();
+  for (std::size_t i = dot + 1; i < name.size(); ++i)
+    if (is_dir_separator(name[i]))
+      return name.size();
+  return dot;
+}
+
 }  // namespace host

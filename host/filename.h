@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace host {
 
@@ -16,5 +17,9 @@ int filename_ncmp(const char *a, const char *b, std::size_t n);
 // The part of `name` after its last directory separator (all of it when it
 // has none, the empty text when it ends in one); points into `name`.
 const char *lbasename(const char *name);
+
+// Where the suffix of `name` begins: at the last '.' after its last directory
+// separator (a '.' that begins the base name counts too), else at its end.
+std::size_t suffix_start(std::string_view name);
 
 }  // namespace host

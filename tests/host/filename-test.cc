@@ -75,4 +75,24 @@ TEST(Lbasename, PointsAfterTheLastSlash) {
   }
 }
 
+struct SuffixCase {
+  const char *name;
+  size_t suffix_start;
+};
+
+const SuffixCase suffix_cases[] = {
+    {"main.d", 4},       {"dir/main.tar.gz", 12},
+    {"main", 4},         {"dir.x/main", 10},
+    {"dir/.profile", 4},  // a leading '.' starts the suffix too
+    {"main.", 4},        {"", 0},
+    {"a.b/", 4},
+};
+
+TEST(SuffixStart, IsTheLastDotOfTheBaseName) {
+  for (const SuffixCase &c : suffix_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(host::suffix_start(c.name), c.suffix_start);
+  }
+}
+
 }  // namespace
