@@ -142,8 +142,9 @@ inline std::vector<std::string> lines_of(const std::filesystem::path &file) {
 inline const std::filesystem::path libexec_dir = "libexec/kiln/powerpc-eabi/4.8.2";
 
 // A private installation of `kiln` in `tree`: the driver as bin/kiln, the
-// (empty) linker plugin that the link step looks for, and an empty work/
-// directory for the runs. Returns the installed driver.
+// (empty) linker plugin that the link step looks for, and a work/ directory
+// for the runs with the D source main.d that most of them compile. Returns
+// the installed driver.
 inline std::string install_driver(const std::filesystem::path &tree,
                                   const std::filesystem::path &kiln) {
   std::filesystem::create_directories(tree / "bin");
@@ -151,6 +152,7 @@ inline std::string install_driver(const std::filesystem::path &tree,
   std::filesystem::create_directories(tree / "work");
   std::filesystem::copy_file(kiln, tree / "bin/kiln");
   write_file(tree / libexec_dir / "libltoplug.so", "");
+  write_file(tree / "work/main.d", "void main() {}\n");
   return (tree / "bin/kiln").string();
 }
 

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 // installed driver.
 std::string make_tree(const fs::path &tree, const char *kiln) {
   std::string installed = bench::install_driver(tree, kiln);
-  bench::write_file(tree / "work/main.d", "void main() {}\n");
   bench::write_file(tree / "work/x.c", "int x;\n");
   return installed;
 }

@@ -18,28 +18,32 @@ namespace {
 // Options are taken from this pool in turn; a few of each kind, with ring
 // members ("-fPIC" and "-fno-pic", "-m32" and "-m64") that pruning cancels.
 const char *const option_pool[] = {
+    // driver
     "-c",
     "-pipe",
     "-L/opt/lib",
     "-lm",
     "-Wa,-a,-b",
-    "-save-temps",  // driver
+    "-save-temps",
+    // common
     "-O2",
     "-fPIC",
     "-fno-pic",
     "-Wall",
     "-Wno-unused",
     "-g",
-    "-fmax-errors=5",  // common
+    "-fmax-errors=5",
+    // target
     "-mcpu=750",
     "-mhard-float",
     "-m32",
     "-m64",
-    "-mno-altivec",  // target
+    "-mno-altivec",
+    // unknown
     "-fbogus-flag",
     "-Wno-nothing-at-all",
     "--frobnicate",
-    "-mimaginary",  // unknown
+    "-mimaginary",
 };
 
 std::vector<std::string> command_line(const std::string &kiln, size_t n) {

@@ -28,10 +28,25 @@ namespace fs = std::filesystem;
 // Options for the mixed command line, taken in turn: all known to the
 // driver, so that the whole run happens.
 const char *const mixed_pool[] = {
-    "-pipe",     "-L/opt/lib",     "-lm",      "-Wa,-a,-b",  // driver
-    "-O2",       "-fPIC",          "-fno-pic", "-Wall",     "-Wno-unused",
-    "-g",        "-fmax-errors=5",                                           // common
-    "-mcpu=750", "-mhard-float",   "-m32",     "-m64",      "-mno-altivec",  // target
+    // driver
+    "-pipe",
+    "-L/opt/lib",
+    "-lm",
+    "-Wa,-a,-b",
+    // common
+    "-O2",
+    "-fPIC",
+    "-fno-pic",
+    "-Wall",
+    "-Wno-unused",
+    "-g",
+    "-fmax-errors=5",
+    // target
+    "-mcpu=750",
+    "-mhard-float",
+    "-m32",
+    "-m64",
+    "-mno-altivec",
 };
 
 // One installed driver under measurement.
@@ -45,7 +60,6 @@ struct subject {
 subject install(const char *kiln) {
   fs::path tree = bench::make_temp_dir("kiln-bench");
   std::string installed = bench::install_driver(tree, kiln);
-  bench::write_file(tree / "work/main.d", "void main() {}\n");
   return {tree, installed};
 }
 

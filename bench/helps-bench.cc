@@ -32,7 +32,6 @@ constexpr unsigned compiler_languages = 0x008 | 0x010 | 0x020 | 0x200 | 0x400;
 fs::path make_tree(const fs::path &root, const std::string &name, const char *kiln) {
   fs::path tree = root / name;
   bench::install_driver(tree, kiln);
-  bench::write_file(tree / "work/main.d", "void main() {}\n");
   return tree;
 }
 

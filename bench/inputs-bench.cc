@@ -32,10 +32,10 @@ std::string same_name_input(size_t i) { return "same/" + std::to_string(i) + "/x
 
 void make_inputs(const fs::path &work) {
   for (size_t i = 0; i < most_inputs; ++i)
-    std::fclose(std::fopen((work / input_name(i)).c_str(), "w"));
+    bench::write_file(work / input_name(i), "");
   for (size_t i = 0; i < most_same_name_inputs; ++i) {
     fs::create_directories((work / same_name_input(i)).parent_path());
-    std::fclose(std::fopen((work / same_name_input(i)).c_str(), "w"));
+    bench::write_file(work / same_name_input(i), "");
   }
 }
 

@@ -52,7 +52,7 @@ command_list wrapped_commands(const command_list &commands, const fs::path &work
     bool wrapper = command[0].ends_with("/compd") || command[0].ends_with("/compc");
     if (wrapper && next == traced.size())
       fail("the wrappers recorded fewer commands than they ran");
-    result.push_back(wrapper ? bench::split_command(traced[next++]) : command);
+    result.push_back(wrapper ? host::buildargv(traced[next++]) : command);
   }
   return result;
 }

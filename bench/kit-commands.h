@@ -16,58 +16,18 @@
 #include <vector>
 
 #include "bench-support.h"
+#include "host/argv.h"
 
 namespace bench {
 
 using command_list = std::vector<std::vector<std::string>>;
-
-// The words of a command line as the -### echo and the wrappers' trace
-// write them: blanks separate, double and single quotes enclose, and a
-// backslash outside single quotes takes the next character as it is.
-inline std::vector<std::string> split_command(const std::string &line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  char quote = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quote == '\'') {
-      if (c == quote)
-        quote = 0;
-      else
-        word += c;
-    } else if (c == '\\' && i + 1 < line.size()) {
-      word += line[++i];
-      in_word = true;
-    } else if (quote == '"') {
-      if (c == quote)
-        quote = 0;
-      else
-        word += c;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      in_word = true;
-    } else if (c == ' ') {
-      if (in_word)
-        words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word)
-    words.push_back(word);
-  return words;
-}
 
 // The commands of one build, as kiln's -### echo gives them.
 inline command_list echoed_commands(const std::vector<std::string> &build,
                                     const std::filesystem::path &work) {
   command_list commands;
   for (const std::string &line : echoed_lines(build, work))
-    commands.push_back(split_command(line));
+    commands.push_back(host::buildargv(line));
   return commands;
 }
 

@@ -33,7 +33,6 @@ fs::path make_tree(const char *kiln, const char *fake_tool) {
   fs::copy_file(fake_tool, libexec / "compd");
   fs::copy_file(fake_tool, tools / "as");
   fs::copy_file(fake_tool, tools / "ld");
-  bench::write_file(tree / "work/main.d", "void main() {}\n");
   return tree;
 }
 

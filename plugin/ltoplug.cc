@@ -143,9 +143,10 @@ bool write_resolution_file(const std::string &path) {
   return std::fclose(out) == 0;
 }
 
-// After LLVM's plugin has added the optimized objects: the libraries that
-// the driver passes through, searched again for the functions that the
-// generated code calls (memory copies, 64-bit division and the like).
+// After LLVM's plugin has added the optimized objects: the resolution of
+// every claimed symbol goes to the -fresolution= file, and the libraries
+// that the driver passes through are searched again for the functions that
+// the generated code calls (memory copies, 64-bit division and the like).
 ld_plugin_status all_symbols_read() {
   ld_plugin_status status = state.llvm_all_symbols_read();
   if (status != LDPS_OK)

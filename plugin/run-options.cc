@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -13,10 +12,6 @@ namespace {
 
 constexpr std::string_view resolution_prefix = "-fresolution=";
 constexpr std::string_view pass_through_prefix = "-pass-through=";
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 bool all_digits(std::string_view text) {
   return !text.empty() &&
@@ -80,7 +75,7 @@ std::string_view llvm_processor(std::string_view cpu) {
 std::optional<std::string> translated(const translation &entry, std::string_view word) {
   if (entry.how == MATCH_EXACT)
     return word == entry.spelling ? std::optional<std::string>(entry.option) : std::nullopt;
-  if (!starts_with(word, entry.spelling))
+  if (!word.starts_with(entry.spelling))
     return std::nullopt;
   std::string_view argument = word.substr(entry.spelling.size());
   if (entry.digits_only && !all_digits(argument))
@@ -101,9 +96,9 @@ driver_options read_driver_options(const std::vector<std::string> &plugin_option
   // the linker's own process, so the wrapper is never run.
   for (size_t i = 1; i < plugin_options.size(); ++i) {
     std::string_view option = plugin_options[i];
-    if (starts_with(option, resolution_prefix))
+    if (option.starts_with(resolution_prefix))
       result.resolution_file = option.substr(resolution_prefix.size());
-    else if (starts_with(option, pass_through_prefix))
+    else if (option.starts_with(pass_through_prefix))
       result.pass_through.emplace_back(option.substr(pass_through_prefix.size()));
     else
       result.for_llvm.emplace_back(option);
@@ -146,7 +141,7 @@ std::vector<std::string> split_collect_options(std::string_view text) {
 }
 
 std::optional<std::string> collect_options_text(std::string_view value) {
-  if (!starts_with(value, "@"))
+  if (!value.starts_with("@"))
     return std::string(value);
   std::ifstream file{std::string(value.substr(1)), std::ios::binary};
   if (!file)

@@ -23,8 +23,9 @@ template <size_t N>
   fail(message, N - 1);
 }
 
-void *allocate(size_t size) {
-  void *memory = malloc(size);
+// The forms of operator new that throw end the program instead: the kit has
+// no exceptions.
+void *or_fail(void *memory) {
   if (!memory)
     fail("kiln: out of memory in operator new\n");
   return memory;
@@ -47,13 +48,6 @@ void *allocate_aligned(size_t size, std::align_val_t alignment) {
   return reinterpret_cast<void *>(aligned);
 }
 
-void *allocate_aligned_or_fail(size_t size, std::align_val_t alignment) {
-  void *memory = allocate_aligned(size, alignment);
-  if (!memory)
-    fail("kiln: out of memory in operator new\n");
-  return memory;
-}
-
 void release_aligned(void *memory) {
   if (memory)
     free(static_cast<void **>(memory)[-1]);
@@ -65,15 +59,15 @@ namespace std {
 const nothrow_t nothrow{};
 }  // namespace std
 
-void *operator new(size_t size) { return allocate(size); }
-void *operator new[](size_t size) { return allocate(size); }
+void *operator new(size_t size) { return or_fail(malloc(size)); }
+void *operator new[](size_t size) { return or_fail(malloc(size)); }
 void *operator new(size_t size, const std::nothrow_t &) noexcept { return malloc(size); }
 void *operator new[](size_t size, const std::nothrow_t &) noexcept { return malloc(size); }
 void *operator new(size_t size, std::align_val_t alignment) {
-  return allocate_aligned_or_fail(size, alignment);
+  return or_fail(allocate_aligned(size, alignment));
 }
 void *operator new[](size_t size, std::align_val_t alignment) {
-  return allocate_aligned_or_fail(size, alignment);
+  return or_fail(allocate_aligned(size, alignment));
 }
 void *operator new(size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept {
   return allocate_aligned(size, alignment);
