@@ -37,6 +37,22 @@ std::string resolved(const std::string &path) {
   return real ? std::string(real.get()) : std::string();
 }
 
+std::string joined(const std::string &directory, const std::string &entry) {
+  return directory + (directory.back() == dir_separator ? "" : std::string(1, dir_separator)) +
+         entry;
+}
+
+// `entry` in the resolved directory `directory`, resolved; empty when it
+// reaches nothing. Only a symbolic link needs more than a look at the entry
+// itself.
+std::string resolved_entry(const std::string &directory, const std::string &entry) {
+  std::string path = joined(directory, entry);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0)
+    return std::string();
+  return S_ISLNK(st.st_mode) ? resolved(path) : path;
+}
+
 }  // namespace
 
 std::string normalized_real_path(const char *name) {
@@ -56,10 +72,9 @@ std::string normalized_real_path(const char *name) {
       result.resize(cut == 0 ? 1 : cut);
       continue;
     }
-    std::string next = result + (result.back() == dir_separator ? "" : "/") + part;
-    std::string real = resolving ? resolved(next) : std::string();
+    std::string real = resolving ? resolved_entry(result, part) : std::string();
     resolving = !real.empty();
-    result = resolving ? real : next;
+    result = resolving ? real : joined(result, part);
   }
   return result;
 }
