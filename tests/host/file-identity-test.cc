@@ -50,8 +50,13 @@ TEST_F(FileIdentityTest, SpellingsOfOneMissingFileAreTheSame) {
   for (const std::string &spelling :
        std::vector<std::string>{"./new.o", "sub/../new.o", dir_.file("new.o")})
     EXPECT_TRUE(same_file("new.o", spelling.c_str())) << spelling;
-  // Through a link to a directory, and below directories that do not exist.
+  // Through a link to a directory (also through a link to that link, and a
+  // link whose target climbs out), and below directories that do not exist.
+  ASSERT_EQ(symlink("link", "chain"), 0);
+  ASSERT_EQ(symlink("../sub", "sub/up"), 0);
   EXPECT_TRUE(same_file("sub/new.o", "link/new.o"));
+  EXPECT_TRUE(same_file("sub/new.o", "chain/new.o"));
+  EXPECT_TRUE(same_file("sub/new.o", "sub/up/up/new.o"));
   EXPECT_TRUE(same_file("no/dir/x.o", "no/./other/../dir//x.o"));
   EXPECT_FALSE(same_file("new.o", "sub/new.o"));
 }
