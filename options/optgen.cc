@@ -207,7 +207,7 @@ class parser {
     if (!body.empty())
       fail(where(body[0]) + "languages take no indented lines");
     table_.languages.assign(head.words.begin() + 1, head.words.end());
-    // Bits 12 to 15 of flag_bits lie below the class bits.
+    // The language bits of flag_bits lie below CLASS_WARNING, bit 17.
     if (table_.languages.empty() || table_.languages.size() > 16)
       fail(where(head) + "between 1 and 16 languages");
     for (size_t i = 0; i < table_.languages.size(); ++i)
@@ -424,6 +424,19 @@ struct derived_row {
 constexpr uint32_t CLASS_WARNING = 0x20000, CLASS_OPTIMIZATION = 0x40000, CLASS_DRIVER = 0x80000,
                    CLASS_TARGET = 0x100000, CLASS_COMMON = 0x200000, ARG_JOINED = 0x400000,
                    ARG_SEPARATE = 0x800000, NOT_RECORDED = 0x2000000;
+
+// The bits above as options/options.h names them: the generated table is
+// compiled against that header and checks that both agree.
+struct named_bit {
+  const char *name;
+  uint32_t value;
+};
+constexpr named_bit flag_bit_names[] = {
+    {"CLASS_WARNING", CLASS_WARNING}, {"CLASS_OPTIMIZATION", CLASS_OPTIMIZATION},
+    {"CLASS_DRIVER", CLASS_DRIVER},   {"CLASS_TARGET", CLASS_TARGET},
+    {"CLASS_COMMON", CLASS_COMMON},   {"ARG_JOINED", ARG_JOINED},
+    {"ARG_SEPARATE", ARG_SEPARATE},   {"NOT_RECORDED", NOT_RECORDED},
+};
 
 uint32_t flag_bits_of(const row &r) {
   uint32_t bits = r.languages;
@@ -691,6 +704,9 @@ void write_source(const std::vector<derived_row> &rows, const table &t, const st
     out << "static_assert(std::is_same_v<decltype(kiln_options::" << name << "), " << cxx << ">, \""
         << name << " is declared as " << type << " in options.tbl\");\n";
   }
+  for (const named_bit &bit : flag_bit_names)
+    out << "static_assert(" << bit.name << " == 0x" << std::hex << bit.value << std::dec
+        << ", \"optgen writes " << bit.name << " as another bit\");\n";
   out << "\nconst cl_option cl_options[cl_options_count] = {\n";
   for (const derived_row &d : rows) {
     const row &r = *d.r;

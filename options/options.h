@@ -16,8 +16,9 @@
 // Language bits of `flag_bits`: bit i is language i of `lang_names`.
 extern const char *const lang_names[cl_lang_count + 1];
 
-// Class and argument-style bits of `flag_bits`. Bits 12 to 16, 24 and 26 to
-// 31 are set in no row.
+// Class and argument-style bits of `flag_bits`, above the language bits (the
+// generated table checks that optgen writes the same bits). Bits 16, 24 and
+// 26 to 31, and the language bits beyond cl_lang_count, are set in no row.
 constexpr uint32_t CLASS_WARNING = 0x20000;
 constexpr uint32_t CLASS_OPTIMIZATION = 0x40000;
 constexpr uint32_t CLASS_DRIVER = 0x80000;  // also the driver's language mask
