@@ -138,6 +138,31 @@ inline std::vector<std::string> lines_of(const std::filesystem::path &file) {
   return lines;
 }
 
+// Options that the driver knows, of every kind, for the benchmarks' long
+// command lines to take in turn; among them ring members ("-fPIC" and
+// "-fno-pic", "-m32" and "-m64") that pruning cancels.
+inline const std::vector<std::string> known_options = {
+    // driver
+    "-pipe",
+    "-L/opt/lib",
+    "-lm",
+    "-Wa,-a,-b",
+    // common
+    "-O2",
+    "-fPIC",
+    "-fno-pic",
+    "-Wall",
+    "-Wno-unused",
+    "-g",
+    "-fmax-errors=5",
+    // target
+    "-mcpu=750",
+    "-mhard-float",
+    "-m32",
+    "-m64",
+    "-mno-altivec",
+};
+
 // Where an installation keeps its compilers proper and the linker plugin.
 inline const std::filesystem::path libexec_dir = "libexec/kiln/powerpc-eabi/4.8.2";
 

@@ -15,41 +15,19 @@
 
 namespace {
 
-// Options are taken from this pool in turn; a few of each kind, with ring
-// members ("-fPIC" and "-fno-pic", "-m32" and "-m64") that pruning cancels.
-const char *const option_pool[] = {
-    // driver
-    "-c",
-    "-pipe",
-    "-L/opt/lib",
-    "-lm",
-    "-Wa,-a,-b",
-    "-save-temps",
-    // common
-    "-O2",
-    "-fPIC",
-    "-fno-pic",
-    "-Wall",
-    "-Wno-unused",
-    "-g",
-    "-fmax-errors=5",
-    // target
-    "-mcpu=750",
-    "-mhard-float",
-    "-m32",
-    "-m64",
-    "-mno-altivec",
-    // unknown
-    "-fbogus-flag",
-    "-Wno-nothing-at-all",
-    "--frobnicate",
-    "-mimaginary",
-};
+// Options are taken from this pool in turn: the known ones, then a few
+// more of the driver's and some that nothing knows.
+const std::vector<std::string> option_pool = [] {
+  std::vector<std::string> pool = bench::known_options;
+  pool.insert(pool.end(), {"-c", "-save-temps", "-fbogus-flag", "-Wno-nothing-at-all",
+                           "--frobnicate", "-mimaginary"});
+  return pool;
+}();
 
 std::vector<std::string> command_line(const std::string &kiln, size_t n) {
   std::vector<std::string> args{kiln};
   for (size_t i = 0; i < n; ++i)
-    args.emplace_back(option_pool[i % std::size(option_pool)]);
+    args.push_back(option_pool[i % option_pool.size()]);
   return args;
 }
 

@@ -25,30 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Options for the mixed command line, taken in turn: all known to the
-// driver, so that the whole run happens.
-const char *const mixed_pool[] = {
-    // driver
-    "-pipe",
-    "-L/opt/lib",
-    "-lm",
-    "-Wa,-a,-b",
-    // common
-    "-O2",
-    "-fPIC",
-    "-fno-pic",
-    "-Wall",
-    "-Wno-unused",
-    "-g",
-    "-fmax-errors=5",
-    // target
-    "-mcpu=750",
-    "-mhard-float",
-    "-m32",
-    "-m64",
-    "-mno-altivec",
-};
-
 // One installed driver under measurement.
 struct subject {
   fs::path tree;
@@ -126,7 +102,7 @@ int main(int argc, char **argv) {
   const size_t mixed = 100000;
   std::vector<std::string> rest{"-###"};
   for (size_t i = 0; i < mixed; ++i)
-    rest.emplace_back(mixed_pool[i % std::size(mixed_pool)]);
+    rest.push_back(bench::known_options[i % bench::known_options.size()]);
   rest.push_back("main.d");
   report("100000 mixed options:", medians(5, subjects, rest), mixed);
 
